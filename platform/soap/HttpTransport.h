@@ -1,0 +1,31 @@
+#pragma once
+// One synchronous HTTP/1.1 POST over libcurl's easy interface; one handle per transport.
+#include <QByteArray>
+
+#include "platform/Strings.h"
+
+struct THttpReply {
+    long Status = 0;
+    QByteArray ContentType;
+    QByteArray Body;
+};
+
+class THttpTransport {
+public:
+    THttpTransport();
+    ~THttpTransport();
+    THttpTransport(const THttpTransport&) = delete;
+    THttpTransport& operator=(const THttpTransport&) = delete;
+
+    int ConnectTimeoutMs = 15000;
+    int CallTimeoutMs = 120000;
+    int StallTimeoutMs = 30000;  // no byte received for this long ends the call
+
+    // Raises ESOAPHTTPException, naming the URL, when no reply could be had (refused, time-out,
+    // cut-off connection, redirect); any HTTP status that came with a reply is returned.
+    THttpReply Post(const UnicodeString& url, const QByteArray& contentType,
+                    const QByteArray& body);
+
+private:
+    void* FCurl;
+};
