@@ -10,8 +10,11 @@ struct THttpReply {
     QByteArray Body;
 };
 
+// The URL as messages show it: without the user name and password it may carry.
+UnicodeString DisplayURL(const UnicodeString& url);
+
 class THttpTransport {
-public:
+  public:
     THttpTransport();
     ~THttpTransport();
     THttpTransport(const THttpTransport&) = delete;
@@ -26,6 +29,6 @@ public:
     THttpReply Post(const UnicodeString& url, const QByteArray& contentType,
                     const QByteArray& body);
 
-private:
+  private:
     void* FCurl;
 };

@@ -15,7 +15,7 @@ class THttpTransport;
 
 class THTTPRIO : public QObject {
     Q_OBJECT
-public:
+  public:
     // Without owner the object lives as long as the last reference to a proxy it handed out;
     // with one, the owner frees it.
     explicit THTTPRIO(QObject* owner);
@@ -45,7 +45,9 @@ public:
     void AddRef();
     void Release();
 
-private:
+  private:
+    THttpTransport& Transport();
+
     UnicodeString FURL, FWSDLLocation, FService, FPort;
     int FRefCount = 0;
     std::unique_ptr<THttpTransport> FTransport;
@@ -53,16 +55,14 @@ private:
 
 // Base of generated proxies: keeps the object alive while the proxy lives.
 class TRIOProxy {
-protected:
-    TRIOProxy(THTTPRIO* rio, const TIntfTypeInfo& intf) : FRIO(rio), FIntf(intf) {
-        FRIO->AddRef();
-    }
+  protected:
+    TRIOProxy(THTTPRIO* rio, const TIntfTypeInfo& intf) : FRIO(rio), FIntf(intf) { FRIO->AddRef(); }
     ~TRIOProxy() { FRIO->Release(); }
     UnicodeString Invoke(int slot, const std::vector<TSoapValue>& args) {
         return FRIO->Invoke(FIntf, slot, args);
     }
 
-private:
+  private:
     THTTPRIO* FRIO;
     const TIntfTypeInfo& FIntf;
 };
