@@ -1,0 +1,195 @@
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+
+#include "platform/soap/Envelope.h"
+#include "tests/platform/soap/SoapTestInterface.h"
+
+namespace soaptest {
+namespace {
+
+const QString kEndpoint = QStringLiteral("http://127.0.0.1:9/Service.asmx");
+
+QByteArray Envelope(const QByteArray& body,
+                    const QByteArray& declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>") {
+    return declaration +
+           "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" "
+           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body>" +
+           body + "</soap:Body></soap:Envelope>";
+}
+
+QByteArray Response(const QByteArray& result) {
+    return "<connectWithTokenResponse xmlns=\"http://soap.tests.example/\">" + result +
+           "</connectWithTokenResponse>";
+}
+
+QByteArray Result(const QByteArray& text) {
+    return Response("<connectWithTokenResult>" + text + "</connectWithTokenResult>");
+}
+
+QString Read(const QByteArray& body) {
+    return ReadReply(body, kTestSoap.Methods[mConnect], kEndpoint);
+}
+
+// The message of the transport error that reading the body raises; a fault or success fails.
+QString ReadFailure(const QByteArray& body) {
+    try {
+        const QString result = Read(body);
+        ADD_FAILURE() << "read as a result: " << result.left(80).toStdString();
+    } catch (const ESOAPHTTPException& e) {
+        return e.Message();
+    } catch (const Exception& e) {
+        ADD_FAILURE() << "not a transport error: " << e.Message().toStdString();
+    }
+    return {};
+}
+
+QByteArray BillionLaughs() {
+    QByteArray dtd = "<!DOCTYPE soap:Envelope [<!ENTITY lol0 \"lol\">";
+    for (int level = 1; level <= 9; ++level) {
+        dtd += "<!ENTITY lol" + QByteArray::number(level) + " \"";
+        for (int i = 0; i < 10; ++i) dtd += "&lol" + QByteArray::number(level - 1) + ";";
+        dtd += "\">";
+    }
+    return "<?xml version=\"1.0\"?>" + dtd + "]>" + Envelope(Result("&lol9;"), "");
+}
+
+TEST(SoapReplyTest, ResultIsTheTextOfTheResultElement) {
+    QStringEncoder toUtf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const QByteArray utf16 = toUtf16(QString::fromUtf8(Envelope(
+        Result("caf\xC3\xA9 \xE2\x82\xAC"), "<?xml version=\"1.0\" encoding=\"utf-16\"?>")));
+    struct Case {
+        const char* label;
+        QByteArray reply;
+        QString result;
+    };
+    const Case cases[] = {
+        {"escaped markup", Envelope(Result("&lt;Token&gt; &amp; &quot;x&quot;")),
+         QStringLiteral("<Token> & \"x\"")},
+        {"carriage return kept", Envelope(Result("a&#13;&#10;b&#xD;")), QStringLiteral("a\r\nb\r")},
+        {"cdata", Envelope(Result("<![CDATA[<raw>&]]>")), QStringLiteral("<raw>&")},
+        {"non-ascii", Envelope(Result("\xC3\xA9\xF0\x9F\x98\x80")), QString::fromUtf8("é😀")},
+        {"empty element", Envelope(Result("")), QString()},
+        {"self-closed element", Envelope(Response("<connectWithTokenResult/>")), QString()},
+        {"nil element", Envelope(Response("<connectWithTokenResult xsi:nil=\"true\"/>")),
+         QString()},
+        {"response without result", Envelope(Response("")), QString()},
+        {"prefixed names and a header",
+         "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Header>"
+         "<h:Session xmlns:h=\"urn:h\">9</h:Session></env:Header><env:Body>"
+         "<m:connectWithTokenResponse xmlns:m=\"http://soap.tests.example/\"><!-- c -->"
+         "<m:connectWithTokenResult>ok</m:connectWithTokenResult></m:connectWithTokenResponse>"
+         "</env:Body></env:Envelope>",
+         QStringLiteral("ok")},
+        {"iso-8859-1 declared",
+         Envelope(Result("caf\xE9"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"),
+         QString::fromUtf8("café")},
+        {"utf-16 with byte-order mark", utf16, QString::fromUtf8("café €")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        try {
+            EXPECT_EQ(Read(c.reply), c.result);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+    }
+}
+
+TEST(SoapReplyTest, LargeResultIsReadWhole) {
+    const QByteArray piece = "<Ligne Ref=\"A&amp;B\">12,50 \xE2\x82\xAC</Ligne>\n";
+    const int count = 400000;  // some 18 MB of text
+    QByteArray text;
+    text.reserve(piece.size() * count);
+    for (int i = 0; i < count; ++i) text += piece;
+    QByteArray escaped = text;
+    escaped.replace("&", "&amp;").replace("<", "&lt;");
+
+    const QString result = Read(Envelope(Result(escaped)));
+
+    EXPECT_EQ(result.size(), QString::fromUtf8(text).size());
+    EXPECT_TRUE(result == QString::fromUtf8(text));
+}
+
+TEST(SoapReplyTest, FaultRaisesItsReasonAndCode) {
+    const QByteArray fault =
+        "<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value>"
+        "<soap:Subcode><soap:Value>x:Busy</soap:Value></soap:Subcode></soap:Code>"
+        "<soap:Reason><soap:Text xml:lang=\"fr\">Session inconnue &lt;S1&gt;</soap:Text>"
+        "<soap:Text xml:lang=\"en\">Unknown session</soap:Text></soap:Reason>"
+        "<soap:Detail/></soap:Fault>";
+    try {
+        Read(Envelope(fault));
+        ADD_FAILURE() << "no fault raised";
+    } catch (const ERemotableException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Session inconnue <S1>"));
+        EXPECT_EQ(e.FaultCode(), QStringLiteral("soap:Receiver"));
+    }
+}
+
+TEST(SoapReplyTest, FaultWithoutReasonStillSaysWhatHappened) {
+    try {
+        Read(
+            Envelope("<soap:Fault><soap:Code><soap:Value>soap:Sender</soap:Value></soap:Code>"
+                     "</soap:Fault>"));
+        ADD_FAILURE() << "no fault raised";
+    } catch (const ERemotableException& e) {
+        EXPECT_TRUE(e.Message().contains(kEndpoint)) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QLatin1String("soap:Sender")));
+    }
+}
+
+TEST(SoapReplyTest, ReplyThatIsNotASoap12ResultIsATransportError) {
+    const QByteArray whole = Envelope(Result("abc"));
+    struct Case {
+        const char* label;
+        QByteArray reply;
+        const char* fragment;  // in the message, beside the endpoint
+    };
+    const Case cases[] = {
+        {"empty", "", "vide"},
+        {"blank", " \r\n\t", "vide"},
+        {"plain text", "Service Unavailable", "lisible"},
+        {"html page", "<html><body><h1>500</h1><br></body></html>", "HTML"},
+        {"html page with doctype", "<!DOCTYPE html><html><body>Erreur</body></html>", "HTML"},
+        {"soap 1.1 envelope",
+         "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>" +
+             Result("abc") + "</soap:Body></soap:Envelope>",
+         "SOAP 1.1"},
+        {"other root", "<connectWithTokenResult>abc</connectWithTokenResult>", "racine"},
+        {"envelope without body",
+         "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Header/>"
+         "</soap:Envelope>",
+         "Body"},
+        {"body without response", Envelope(""), "connectWithToken"},
+        {"response of another operation",
+         Envelope("<pingResponse xmlns=\"http://soap.tests.example/\"><pingResult>x</pingResult>"
+                  "</pingResponse>"),
+         "connectWithToken"},
+        {"truncated", whole.left(whole.indexOf("abc") + 2), "incomplète"},
+        {"truncated after the result", whole.left(whole.size() - 8), "incomplète"},
+        {"mismatched tags", Envelope(Result("a</b>")), "lisible"},
+        {"content after the envelope", whole + "<again/>", "lisible"},
+        {"undeclared entity", Envelope(Result("&nbsp;")), "lisible"},
+        {"element inside the result", Envelope(Result("<b>x</b>")), "lisible"},
+        {"invalid utf-8", Envelope(Result("a\xFF\xFE z")), "lisible"},
+        {"overlong utf-8", Envelope(Result("\xC0\xBC")), "lisible"},
+        {"unsupported encoding",
+         Envelope(Result("x"), "<?xml version=\"1.0\" encoding=\"x-klingon\"?>"), "lisible"},
+        {"internal dtd",
+         "<!DOCTYPE soap:Envelope [<!ENTITY t \"abc\">]>" + Envelope(Result("&t;"), ""), "DTD"},
+        {"external dtd",
+         "<!DOCTYPE soap:Envelope SYSTEM \"file:///etc/passwd\">" + Envelope(Result("x"), ""),
+         "DTD"},
+        {"billion laughs", BillionLaughs(), "DTD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString message = ReadFailure(c.reply);
+        EXPECT_TRUE(message.contains(kEndpoint)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.fragment))) << message.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace soaptest
