@@ -10,11 +10,12 @@
 #include "platform/soap/Registry.h"
 #include "platform/soap/SoapValue.h"
 
-// A fault sent back by the service: the message is the fault's reason text.
+// A reply that could not be read as the operation's result or fault; the message names the peer.
 class ESOAPHTTPException : public Exception {
 public:
     using Exception::Exception;
 };
+// A fault sent back by the service: the message is the fault's reason text.
 class ERemotableException : public Exception {
 public:
     ERemotableException(const UnicodeString& reason, const UnicodeString& faultCode)
@@ -31,7 +32,8 @@ struct TSoapRequest {
 };
 
 // Raises Exception when an argument cannot be carried (a character XML 1.0 has no room for) or
-// the interface's options ask for a message form the runtime does not write.
+// the interface's options ask for a message form the runtime does not write. A null date-time
+// argument goes as an element marked xsi:nil.
 TSoapRequest WriteRequest(const TInterfaceEntry& intf, const TMethodInfo& method,
                           const std::vector<TSoapValue>& args);
 
