@@ -18,8 +18,8 @@ class CallTest : public EchoServiceTest {
 TEST_F(CallTest, SendsOnePlainHttp11PostPerCall) {
     FService.Answer("echo", "first");
     FService.Answer("ping", "second");
-    // Long enough that a client asking for 100-continue would do so.
-    const UnicodeString text = QString(3000, QChar(0x00E9)) + QStringLiteral(" & <fin>");
+    // Over a megabyte: past that, libcurl would otherwise wait for a 100-continue.
+    const UnicodeString text = QString(600000, QChar(0x00E9)) + QStringLiteral(" & <fin>");
     auto echo = Echo(FUrl);
 
     EXPECT_EQ(echo->echo(text, 4), QStringLiteral("first"));
@@ -45,6 +45,11 @@ TEST_F(CallTest, ReturnsTheResultTextExactly) {
     const std::string result = "a & b < c > d \"e\" 'f'\r\nligne\tsuivante é € 𝄞 ]]>";
     FService.Answer("ping", result);
     EXPECT_EQ(Echo(FUrl)->ping(), QString::fromStdString(result));
+}
+
+TEST_F(CallTest, WaitsForASlowAnswer) {
+    FService.Delay("ping", 300, "late");
+    EXPECT_EQ(Echo(FUrl)->ping(), QStringLiteral("late"));
 }
 
 TEST_F(CallTest, ReturnsAnEmptyResult) {

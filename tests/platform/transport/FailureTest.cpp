@@ -27,6 +27,10 @@ struct FaultCase {
     const char* Code;
 };
 
+void PrintTo(const FaultCase& fault, std::ostream* out) {
+    *out << fault.Status << ' ' << fault.Code;
+}
+
 class FaultTest : public FailureTest, public ::testing::WithParamInterface<FaultCase> {};
 
 // A fault is the service's own word, whatever status came with it.
@@ -112,6 +116,17 @@ TEST_F(FailureTest, ServerThatNeverAnswersRunsOutOfTime) {
     EXPECT_TRUE(message.contains(QStringLiteral("n'a pas répondu dans le délai imparti")))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QString::fromStdString(silent.Url("/Echo.asmx"))));
+}
+
+TEST_F(FailureTest, AnswerLaterThanTheCallLimitIsATimeOut) {
+    FService.Delay("ping", 60000, "too late");
+    THTTPRIO* rio = nullptr;
+    auto echo = Echo(FUrl, &rio);
+    rio->CallTimeoutMs = 300;
+    const QString message = MessageOf<ESOAPHTTPException>([&] { echo->ping(); });
+    EXPECT_TRUE(message.contains(QStringLiteral("n'a pas répondu dans le délai imparti")))
+        << message.toStdString();
+    EXPECT_EQ(FService.RequestCount(), 1u);
 }
 
 // A peer that stops sending is given up on long before the whole-call limit.
