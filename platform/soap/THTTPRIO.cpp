@@ -129,3 +129,11 @@ void THTTPRIO::Release() {
     if (FRefCount == 0) return;
     if (--FRefCount == 0 && parent() == nullptr) delete this;
 }
+
+UnicodeString TRIOProxy::Invoke(int slot, const std::vector<TSoapValue>& args) {
+    if (!FRIO)
+        throw Exception(QStringLiteral("L'interface « %1 » ne peut plus être appelée : l'objet "
+                                       "d'appel distant qui la servait a été libéré.")
+                            .arg(QString::fromLatin1(FIntf.Name)));
+    return FRIO->Invoke(FIntf, slot, args);
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 #include <QUuid>
 
 #include "platform/Strings.h"
@@ -53,16 +54,17 @@ class THTTPRIO : public QObject {
     std::unique_ptr<THttpTransport> FTransport;
 };
 
-// Base of generated proxies: keeps the object alive while the proxy lives.
+// Base of generated proxies: keeps the object alive while the proxy lives. An object freed by
+// its owner before its proxies leaves them unusable, not dangling: a call then fails.
 class TRIOProxy {
   protected:
     TRIOProxy(THTTPRIO* rio, const TIntfTypeInfo& intf) : FRIO(rio), FIntf(intf) { FRIO->AddRef(); }
-    ~TRIOProxy() { FRIO->Release(); }
-    UnicodeString Invoke(int slot, const std::vector<TSoapValue>& args) {
-        return FRIO->Invoke(FIntf, slot, args);
+    ~TRIOProxy() {
+        if (FRIO) FRIO->Release();
     }
+    UnicodeString Invoke(int slot, const std::vector<TSoapValue>& args);
 
   private:
-    THTTPRIO* FRIO;
+    QPointer<THTTPRIO> FRIO;
     const TIntfTypeInfo& FIntf;
 };

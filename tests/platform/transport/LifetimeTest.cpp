@@ -40,6 +40,20 @@ TEST_F(LifetimeTest, ObjectWithOwnerOutlivesItsProxies) {
     EXPECT_TRUE(rio.isNull());
 }
 
+TEST_F(LifetimeTest, ProxyOfAnObjectItsOwnerFreedFailsInsteadOfCrashing) {
+    auto owner = std::make_unique<QObject>();
+    auto* rio = new THTTPRIO(owner.get());
+    rio->SetURL(QStringLiteral("http://127.0.0.47:9/"));
+    auto echo = std::dynamic_pointer_cast<IEchoSoap>(rio->QueryInterface(kEchoSoap.Guid));
+    ASSERT_TRUE(echo);
+
+    owner.reset();
+
+    const QString message = MessageOf<Exception>([&] { echo->ping(); });
+    EXPECT_TRUE(message.contains(QStringLiteral("EchoSoap"))) << message.toStdString();
+    echo.reset();
+}
+
 TEST_F(LifetimeTest, UnregisteredInterfaceGivesNothingAndKeepsTheObject) {
     QPointer<THTTPRIO> rio = new THTTPRIO(nullptr);
     EXPECT_FALSE(rio->QueryInterface(QUuid("{00000000-0000-0000-0000-0000000000AB}")));
