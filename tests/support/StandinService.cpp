@@ -237,6 +237,7 @@ RecordedRequest StandinService::Record(const httplib::Request& request) {
     RecordedRequest recorded;
     recorded.Method = request.method;
     recorded.Path = request.path;
+    recorded.Target = request.target;
     recorded.Version = request.version;
     for (const auto& header : request.headers) recorded.Headers.push_back(header);
     recorded.Body = request.body;

@@ -20,7 +20,8 @@ struct Response;
 
 struct RecordedRequest {
     std::string Method;
-    std::string Path;     // as sent on the request line, the query left out
+    std::string Path;     // decoded, the query left out
+    std::string Target;   // exactly as sent on the request line
     std::string Version;  // "HTTP/1.1"
     std::vector<std::pair<std::string, std::string>> Headers;  // in the order received
     std::string Body;
