@@ -39,7 +39,16 @@ std::optional<QByteArray> ReadFileBytes(const UnicodeString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw Unreadable(fileName, QStringLiteral("il ne peut pas être ouvert"));
-    QByteArray bytes = file.read(kMaxFileSize + 1);
+    // By pieces, not into one buffer of the largest size allowed: a file of a few lines would
+    // otherwise cost a 16 MiB allocation at every read.
+    QByteArray bytes;
+    bytes.reserve(qMin(info.size(), kMaxFileSize) + 1);
+    while (bytes.size() <= kMaxFileSize) {
+        const QByteArray piece =
+            file.read(qMin<qint64>(64 * 1024, kMaxFileSize + 1 - bytes.size()));
+        if (piece.isEmpty()) break;
+        bytes += piece;
+    }
     if (file.error() != QFileDevice::NoError)
         throw Unreadable(fileName, QStringLiteral("erreur de lecture"));
     if (bytes.size() > kMaxFileSize)
@@ -47,10 +56,22 @@ std::optional<QByteArray> ReadFileBytes(const UnicodeString& fileName) {
     return bytes;
 }
 
+// The UTF-16 decoder lets a surrogate without its pair through; UTF-8 could not carry it.
+UnicodeString WithoutLoneSurrogates(UnicodeString text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (ch.isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 UnicodeString Decode(QStringConverter::Encoding encoding, QByteArrayView bytes) {
     // Stateless: a character cut at the end of the file becomes U+FFFD instead of vanishing.
     QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
+    return WithoutLoneSurrogates(decoder.decode(bytes));
 }
 
 UnicodeString DecodeText(const QByteArray& bytes) {
