@@ -138,9 +138,14 @@ TEST_F(IniFileTest, MissingFileGivesTheDefault) {
 }
 
 TEST_F(IniFileTest, Utf16CutInsideACharacterReadsTheRest) {
-    QByteArray bytes = Utf16(QStringConverter::Utf16LE, QStringLiteral("[Devis]\nProjectUID=ab"));
-    bytes.append('\x41');
-    EXPECT_EQ(Read(bytes, "Devis", "ProjectUID"), QStringLiteral("ab\uFFFD"));
+    const QByteArray start =
+        Utf16(QStringConverter::Utf16LE, QStringLiteral("[Devis]\nOther=1\nProjectUID=ab"));
+    for (const QByteArray& cut :
+         {QByteArray("\x41"), QByteArray("\x3D\xD8"), QByteArray("\x3D\xD8\x00")}) {
+        EXPECT_EQ(Read(start + cut, "Devis", "ProjectUID"), QStringLiteral("ab\uFFFD"))
+            << cut.toHex().data();
+        EXPECT_EQ(Read(start + cut, "Devis", "Other"), "1") << cut.toHex().data();
+    }
 }
 
 TEST_F(IniFileTest, BinaryGarbageWithoutNulGivesDefaults) {
