@@ -157,6 +157,7 @@ TEST_F(AuthSoapStandIn, NeverFreesTheCallersObject) {
     for (const TAnswer answer : {TAnswer::Refuse, TAnswer::Forward}) {
         Answer = answer;
         Asked.clear();
+        Destroyed = 0;
         QObject owner;
         THTTPRIO* rio = new THTTPRIO(&owner);
         {

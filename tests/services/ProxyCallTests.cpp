@@ -1,10 +1,6 @@
 // Calls through the proxies, to stand-in services over loopback: the request each operation
 // sends (element, parameters, namespaces, SOAP action, values) and the result it returns.
-#include <httplib.h>
-
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QDateTime>
@@ -16,6 +12,7 @@
 #include "services/Auth.h"
 #include "services/Vorlanex.h"
 #include "settings/ModuleSettings.h"
+#include "tests/support/StandinService.h"
 
 namespace {
 
@@ -31,72 +28,24 @@ const char kEnvelopeStart[] =
     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body>";
 const char kEnvelopeEnd[] = "</soap:Body></soap:Envelope>";
 
-struct TCapturedRequest {
-    std::string Path;
-    std::string ContentType;
-    std::string Body;
-};
+UnicodeString URL(const StandinService& service, const char* path) {
+    return QString::fromStdString(service.Url(path));
+}
 
-// Answers every POST with the result "result of <operation>", the operation being the last
-// segment of the request's SOAP action.
-class TStandInService {
-  public:
-    TStandInService(const std::string& host, int port) : FHost(host) {
-        FServer.Post(R"(/.*)", [this](const httplib::Request& request,
-                                      httplib::Response& response) { Answer(request, response); });
-        FPort = port == 0                          ? FServer.bind_to_any_port(host)
-                : FServer.bind_to_port(host, port) ? port
-                                                   : -1;
-        if (FPort > 0) FThread = std::thread([this] { FServer.listen_after_bind(); });
-    }
-    ~TStandInService() {
-        if (!FThread.joinable()) return;
-        while (!FServer.is_running()) std::this_thread::yield();
-        FServer.stop();
-        FThread.join();
-    }
-    bool Listening() const { return FPort > 0; }
-    UnicodeString URL(const char* path) const {
-        return QStringLiteral("http://%1:%2%3")
-            .arg(QString::fromStdString(FHost))
-            .arg(FPort)
-            .arg(QLatin1String(path));
-    }
-    std::vector<TCapturedRequest> Requests() const {
-        std::lock_guard<std::mutex> lock(FMutex);
-        return FRequests;
-    }
-    TCapturedRequest Last() const {
-        const std::vector<TCapturedRequest> requests = Requests();
-        return requests.empty() ? TCapturedRequest{} : requests.back();
-    }
+RecordedRequest Last(const StandinService& service) {
+    const std::vector<RecordedRequest> requests = service.Requests();
+    return requests.empty() ? RecordedRequest{} : requests.back();
+}
 
-  private:
-    void Answer(const httplib::Request& request, httplib::Response& response) {
-        const std::string contentType = request.get_header_value("Content-Type");
-        {
-            std::lock_guard<std::mutex> lock(FMutex);
-            FRequests.push_back({request.path, contentType, request.body});
+// Every operation of both interfaces answers "result of <operation>".
+void AnswerEveryOperation(StandinService& service) {
+    for (const TIntfTypeInfo* intf :
+         {&NS_Auth::AuthSoapTypeInfo(), &NS_Vorlanex::VorlanexSoapTypeInfo()}) {
+        for (const TMethodInfo& method : intf->Methods) {
+            service.Answer(method.Name, std::string("result of ") + method.Name);
         }
-        const std::string action = contentType.substr(contentType.find("action=\"") + 8);
-        const std::string ns = action.substr(0, action.rfind('/') + 1);
-        const std::string operation = action.substr(ns.size(), action.size() - ns.size() - 1);
-        response.set_content(
-            "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
-            "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><" +
-                operation + "Response xmlns=\"" + ns + "\"><" + operation + "Result>result of " +
-                operation + "</" + operation + "Result></" + operation +
-                "Response></soap:Body></soap:Envelope>",
-            "application/soap+xml; charset=utf-8");
     }
-
-    std::string FHost;
-    int FPort = -1;
-    httplib::Server FServer;
-    std::thread FThread;
-    mutable std::mutex FMutex;
-    std::vector<TCapturedRequest> FRequests;
-};
+}
 
 std::string ContentTypeFor(const UnicodeString& ns, const char* operation) {
     return "application/soap+xml; charset=utf-8; action=\"" + ns.toStdString() + operation + "\"";
@@ -104,20 +53,20 @@ std::string ContentTypeFor(const UnicodeString& ns, const char* operation) {
 
 class ProxyCalls : public ::testing::Test {
   protected:
-    TStandInService FService{"127.0.0.1", 0};
-    void SetUp() override { ASSERT_TRUE(FService.Listening()); }
+    void SetUp() override { AnswerEveryOperation(FService); }
+    StandinService FService;
 };
 
 TEST_F(ProxyCalls, SendTheAuthenticationCallOfTheModuleExactly) {
-    const NS_Auth::_di_AuthSoap auth = NS_Auth::GetAuthSoap(false, FService.URL("/Auth.asmx"));
+    const NS_Auth::_di_AuthSoap auth = NS_Auth::GetAuthSoap(false, URL(FService, "/Auth.asmx"));
     ASSERT_NE(auth, nullptr);
     const int clientId = 4;
     EXPECT_EQ(auth->connectAutoWithAuthToken(QStringLiteral("Qk+x/9=="), clientId),
               QStringLiteral("result of connectAutoWithAuthToken"));
 
-    const TCapturedRequest request = FService.Last();
+    const RecordedRequest request = Last(FService);
     EXPECT_EQ(request.Path, "/Auth.asmx");
-    EXPECT_EQ(request.ContentType,
+    EXPECT_EQ(request.Header("Content-Type"),
               "application/soap+xml; charset=utf-8; "
               "action=\"http://auth.tovin-services.example/connectAutoWithAuthToken\"");
     EXPECT_EQ(request.Body, std::string(kEnvelopeStart) +
@@ -130,15 +79,15 @@ TEST_F(ProxyCalls, SendTheAuthenticationCallOfTheModuleExactly) {
 
 TEST_F(ProxyCalls, SendTheQuoteCallOfTheModuleExactly) {
     const NS_Vorlanex::_di_VorlanexSoap store =
-        NS_Vorlanex::GetVorlanexSoap(false, FService.URL("/Vorlanex.asmx"));
+        NS_Vorlanex::GetVorlanexSoap(false, URL(FService, "/Vorlanex.asmx"));
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->documentPrintDocumentByExternalCode(
                   QStringLiteral("S-1"), QStringLiteral("{0A1B}"), QStringLiteral("1")),
               QStringLiteral("result of documentPrintDocumentByExternalCode"));
 
-    const TCapturedRequest request = FService.Last();
+    const RecordedRequest request = Last(FService);
     EXPECT_EQ(request.Path, "/Vorlanex.asmx");
-    EXPECT_EQ(request.ContentType,
+    EXPECT_EQ(request.Header("Content-Type"),
               "application/soap+xml; charset=utf-8; "
               "action=\"http://store.vorlanex-services.example/"
               "documentPrintDocumentByExternalCode\"");
@@ -153,10 +102,10 @@ TEST_F(ProxyCalls, SendTheQuoteCallOfTheModuleExactly) {
 
 TEST_F(ProxyCalls, SendAnOperationWithoutParametersAsAnEmptyElement) {
     const NS_Vorlanex::_di_VorlanexSoap store =
-        NS_Vorlanex::GetVorlanexSoap(false, FService.URL("/Vorlanex.asmx"));
+        NS_Vorlanex::GetVorlanexSoap(false, URL(FService, "/Vorlanex.asmx"));
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->CheckVorlanexWs(), QStringLiteral("result of CheckVorlanexWs"));
-    EXPECT_EQ(FService.Last().Body,
+    EXPECT_EQ(Last(FService).Body,
               std::string(kEnvelopeStart) +
                   "<CheckVorlanexWs xmlns=\"http://store.vorlanex-services.example/\">"
                   "</CheckVorlanexWs>" +
@@ -165,12 +114,12 @@ TEST_F(ProxyCalls, SendAnOperationWithoutParametersAsAnEmptyElement) {
 
 TEST_F(ProxyCalls, NarrowDoubleCoefficientsAndKeepOperationNamesInTheAction) {
     const NS_Vorlanex::_di_VorlanexSoap store =
-        NS_Vorlanex::GetVorlanexSoap(false, FService.URL("/Vorlanex.asmx"));
+        NS_Vorlanex::GetVorlanexSoap(false, URL(FService, "/Vorlanex.asmx"));
     ASSERT_NE(store, nullptr);
     const double sales = 0.100000001;  // 0.1 once narrowed to single precision
     store->weNQGetPrices(1, 2, sales, 2.5, QStringLiteral("s"));
-    const TCapturedRequest prices = FService.Last();
-    EXPECT_EQ(prices.ContentType,
+    const RecordedRequest prices = Last(FService);
+    EXPECT_EQ(prices.Header("Content-Type"),
               "application/soap+xml; charset=utf-8; "
               "action=\"http://store.vorlanex-services.example/weNQGetPrices\"");
     EXPECT_NE(prices.Body.find("<salesCoefficient>0.1</salesCoefficient>"
@@ -179,7 +128,7 @@ TEST_F(ProxyCalls, NarrowDoubleCoefficientsAndKeepOperationNamesInTheAction) {
         << prices.Body;
 
     store->Config_GetProducts(QStringLiteral("S-1"), QStringLiteral("<q/>"));
-    EXPECT_EQ(FService.Last().ContentType,
+    EXPECT_EQ(Last(FService).Header("Content-Type"),
               "application/soap+xml; charset=utf-8; "
               "action=\"http://store.vorlanex-services.example/Config_GetProducts\"");
 }
@@ -296,10 +245,10 @@ bool ReadRequest(const std::string& body, QString& operation, QString& ns,
     return !xml.hasError();
 }
 
-void ExpectSentAsDescribed(const TCapturedRequest& request, const TMethodInfo& method,
+void ExpectSentAsDescribed(const RecordedRequest& request, const TMethodInfo& method,
                            const UnicodeString& ns) {
     SCOPED_TRACE(method.Name);
-    EXPECT_EQ(request.ContentType, ContentTypeFor(ns, method.Name));
+    EXPECT_EQ(request.Header("Content-Type"), ContentTypeFor(ns, method.Name));
     QString operation, operationNs;
     std::vector<TSentParam> sent;
     ASSERT_TRUE(ReadRequest(request.Body, operation, operationNs, sent)) << request.Body;
@@ -319,9 +268,9 @@ void ExpectSentAsDescribed(const TCapturedRequest& request, const TMethodInfo& m
 }
 
 TEST_F(ProxyCalls, SendEveryOperationAsItsTypeDescriptionSays) {
-    const NS_Auth::_di_AuthSoap auth = NS_Auth::GetAuthSoap(false, FService.URL("/Auth.asmx"));
+    const NS_Auth::_di_AuthSoap auth = NS_Auth::GetAuthSoap(false, URL(FService, "/Auth.asmx"));
     const NS_Vorlanex::_di_VorlanexSoap store =
-        NS_Vorlanex::GetVorlanexSoap(false, FService.URL("/Vorlanex.asmx"));
+        NS_Vorlanex::GetVorlanexSoap(false, URL(FService, "/Vorlanex.asmx"));
     ASSERT_NE(auth, nullptr);
     ASSERT_NE(store, nullptr);
     const TIntfTypeInfo& authInfo = NS_Auth::AuthSoapTypeInfo();
@@ -332,25 +281,25 @@ TEST_F(ProxyCalls, SendEveryOperationAsItsTypeDescriptionSays) {
     for (size_t slot = 0; slot < authInfo.Methods.size(); ++slot) {
         EXPECT_EQ(kAuthCalls[slot].Call(*auth),
                   QStringLiteral("result of ") + QLatin1String(kAuthCalls[slot].Name));
-        ExpectSentAsDescribed(FService.Last(), authInfo.Methods[slot], AuthNamespace);
+        ExpectSentAsDescribed(Last(FService), authInfo.Methods[slot], AuthNamespace);
     }
     for (size_t slot = 0; slot < storeInfo.Methods.size(); ++slot) {
         EXPECT_EQ(kVorlanexCalls[slot].Call(*store),
                   QStringLiteral("result of ") + QLatin1String(kVorlanexCalls[slot].Name));
-        ExpectSentAsDescribed(FService.Last(), storeInfo.Methods[slot], VorlanexNamespace);
+        ExpectSentAsDescribed(Last(FService), storeInfo.Methods[slot], VorlanexNamespace);
     }
-    EXPECT_EQ(FService.Requests().size(), authInfo.Methods.size() + storeInfo.Methods.size());
+    EXPECT_EQ(FService.RequestCount(), authInfo.Methods.size() + storeInfo.Methods.size());
 }
 
 // The default endpoints, reached on the configured host with nothing but the factories' defaults.
 TEST(DefaultEndpoints, CarryCallsToTheConfiguredHostsTwoServices) {
-    const char* host = "127.0.0.87";
-    TStandInService authService(host, 9080);
-    TStandInService storeService(host, 9082);
-    ASSERT_TRUE(authService.Listening());
-    ASSERT_TRUE(storeService.Listening());
+    const std::string host = "127.0.0.87";
+    StandinService authService(host, 9080);
+    StandinService storeService(host, 9082);
+    AnswerEveryOperation(authService);
+    AnswerEveryOperation(storeService);
     ModuleSettings settings;
-    settings.ServiceHost = QLatin1String(host);
+    settings.ServiceHost = QString::fromStdString(host);
     InstallSettings(settings);
 
     const NS_Auth::_di_AuthSoap auth = NS_Auth::GetAuthSoap();
@@ -360,10 +309,10 @@ TEST(DefaultEndpoints, CarryCallsToTheConfiguredHostsTwoServices) {
     EXPECT_EQ(auth->connectAutoWithAuthToken(QStringLiteral("t"), 4),
               QStringLiteral("result of connectAutoWithAuthToken"));
     EXPECT_EQ(store->qe5vGetPriceTEST(), QStringLiteral("result of qe5vGetPriceTEST"));
-    EXPECT_EQ(authService.Last().Path, "/Auth.asmx");
-    EXPECT_EQ(storeService.Last().Path, "/Vorlanex.asmx");
-    EXPECT_EQ(authService.Requests().size(), 1u);
-    EXPECT_EQ(storeService.Requests().size(), 1u);
+    EXPECT_EQ(Last(authService).Path, "/Auth.asmx");
+    EXPECT_EQ(Last(storeService).Path, "/Vorlanex.asmx");
+    EXPECT_EQ(authService.RequestCount(), 1u);
+    EXPECT_EQ(storeService.RequestCount(), 1u);
 }
 
 }  // namespace
