@@ -38,8 +38,6 @@ class TIniFile {
     UnicodeString ReadString(const UnicodeString& section, const UnicodeString& ident,
                              const UnicodeString& def) const;
 
-    const UnicodeString& FileName() const { return FFileName; }
-
   private:
     UnicodeString FFileName;
 };
