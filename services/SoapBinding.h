@@ -34,7 +34,8 @@
     TParamInfo{#name, TTypeKind(index), SoapEnumTypeOf<type>()}
 // clang-format on
 
-// Forms of one operation.
+// Forms of one operation. A proxy method calls TRIOProxy::Invoke with its slot, an enumerator of
+// the list's SOAP_SLOT form.
 #define SOAP_INTERFACE_METHOD(name, params) \
     virtual UnicodeString name(SOAP_FOR_EACH(SOAP_PARAM_DECL, SOAP_UNPAREN params)) = 0;
 #define SOAP_PROXY_METHOD(slots, name, params)                                                   \
