@@ -121,6 +121,9 @@ std::string FaultEnvelope(const std::string& code, const std::string& reason) {
 
 StandinService::StandinService(std::string host, int port)
     : FHost(std::move(host)), FServer(std::make_unique<httplib::Server>()) {
+    // Header and body go out in separate writes; without this, every loopback call waits on
+    // delayed acknowledgement.
+    FServer->set_tcp_nodelay(true);
     // Short keep-alive and read limits let the server stop soon after a test, even while a
     // client still holds a connection open.
     FServer->set_keep_alive_timeout(1);
