@@ -1,0 +1,98 @@
+#include "platform/Forms.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <algorithm>
+
+#include "platform/Application.h"
+
+bool TLabel::event(QEvent* event) {
+    const bool handled = QLabel::event(event);
+    if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange) AutoSize();
+    return handled;
+}
+
+void TLabel::AutoSize() {
+    const QFontMetrics metrics = fontMetrics();
+    resize(metrics.horizontalAdvance(text()), metrics.height());
+}
+
+TComponent::TComponent(TComponent* owner) : FOwner(owner) {
+    if (FOwner != nullptr) FOwner->FComponents.push_back(this);
+}
+
+TComponent::~TComponent() {
+    DestroyComponents();
+    if (FOwner != nullptr) {
+        auto& siblings = FOwner->FComponents;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+}
+
+void TComponent::DestroyComponents() {
+    while (!FComponents.empty()) delete FComponents.back();
+}
+
+TForm::TForm(TComponent* owner) : QWidget(nullptr), TComponent(owner) {
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            &TForm::ApplicationStateChanged);
+}
+
+TForm::~TForm() = default;
+
+void TForm::Close() {
+    close();
+}
+
+void TForm::Dispatch(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (...) {
+        HandleException();
+    }
+}
+
+void TForm::SetDialogFrame(int clientWidth, int clientHeight) {
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(clientWidth, clientHeight);
+}
+
+bool TForm::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Show:
+            FActivatedSinceShown = false;
+            break;
+        case QEvent::WindowActivate:
+            WindowActivated();
+            break;
+        case QEvent::WindowDeactivate:
+            FDeactivatedWhileActivating = FActivating;
+            FLeftApplication = QGuiApplication::applicationState() != Qt::ApplicationActive;
+            break;
+        default:
+            break;
+    }
+    return QWidget::event(event);
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (Application != nullptr) Application->FormClosed(this);
+}
+
+void TForm::WindowActivated() {
+    const bool returned = FActivatedSinceShown;
+    const bool counts = !returned || !(FLeftApplication || FDeactivatedWhileActivating);
+    FActivatedSinceShown = true;
+    FLeftApplication = false;
+    FDeactivatedWhileActivating = false;
+    if (FActivating || !counts || !isVisible() || !FOnActivate) return;
+    FActivating = true;
+    Dispatch(FOnActivate);
+    FActivating = false;
+}
+
+void TForm::ApplicationStateChanged(Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive) FLeftApplication = true;
+}

@@ -1,0 +1,54 @@
+#include "tests/app/DialogHarness.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDesktopServices>
+#include <QMessageBox>
+
+MessageBoxRecorder::MessageBoxRecorder() {
+    connect(&FTimer, &QTimer::timeout, this, &MessageBoxRecorder::Poll);
+    FTimer.start(5);
+}
+
+void MessageBoxRecorder::Poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    Texts << box->text();
+    if (OnBox) OnBox();
+    box->button(QMessageBox::Ok)->click();
+}
+
+BrowserRecorder::BrowserRecorder() {
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
+}
+
+BrowserRecorder::~BrowserRecorder() {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+void BrowserRecorder::Open(const QUrl& url) {
+    Addresses << url.toEncoded();
+}
+
+ModuleSettings TestSettings(const std::string& host) {
+    ModuleSettings settings;
+    settings.ServiceHost = QString::fromStdString(host);
+    settings.ConfiguratorPage =
+        QStringLiteral("http://%1:9030/Lumora/Lumora.html").arg(settings.ServiceHost);
+    settings.ServicePassword = QStringLiteral("s3cret");
+    settings.TokenKey = QByteArray(32, '\x2A');
+    settings.TokenIV = QByteArray(16, '\x11');
+    return settings;
+}
+
+bool ProcessEventsUntil(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(30000);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// What the dialog tests watch the module through: the message boxes it shows, the addresses it
+// hands to the browser, and the settings and application object a run needs.
+#include <QByteArray>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+#include <string>
+
+#include "settings/ModuleSettings.h"
+
+// Plays the user who reads every message box and presses OK.
+class MessageBoxRecorder : public QObject {
+    Q_OBJECT
+  public:
+    MessageBoxRecorder();
+    QStringList Texts;
+    // Called with each box before it is dismissed.
+    std::function<void()> OnBox;
+
+  private:
+    void Poll();
+    QTimer FTimer;
+};
+
+// Stands in for the default browser: every address the module opens is recorded, as the
+// desktop hands it over, and nothing is started.
+class BrowserRecorder : public QObject {
+    Q_OBJECT
+  public:
+    BrowserRecorder();
+    ~BrowserRecorder() override;
+    QList<QByteArray> Addresses;
+
+  public slots:
+    void Open(const QUrl& url);
+};
+
+// Complete settings for the services on host; each test takes a host of its own.
+ModuleSettings TestSettings(const std::string& host);
+
+// Runs the event loop until done() holds; false when it never came within a generous bound,
+// which only a broken module reaches.
+bool ProcessEventsUntil(const std::function<bool()>& done);

@@ -1,0 +1,121 @@
+// The module's entry from its command line: the argument check, the settings, the paths, and
+// the exit status.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/ModuleEntry.h"
+#include "app/UnitFicheTovin.h"
+#include "platform/Application.h"
+#include "tests/app/DialogHarness.h"
+
+namespace {
+
+const QString kUsage =
+    QStringLiteral("Verifiez vos paramétres !\n1. Fichier temp.\n2. Fichier config Tovin.");
+
+int RunWith(const QStringList& arguments) {
+    std::vector<QByteArray> bytes{QByteArray("ConfigurateurTovin")};
+    for (const QString& argument : arguments) bytes.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) argv.push_back(b.data());
+    argv.push_back(nullptr);
+    return RunModule(int(bytes.size()), argv.data());
+}
+
+// The visible top-level windows other than the message box being shown.
+int OtherVisibleWindows() {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget != QApplication::activeModalWidget()) ++count;
+    return count;
+}
+
+class ModuleEntryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        InstallSettings(TestSettings("127.0.0.160"));
+        boxes.OnBox = [this] { windowsBesideBoxes += OtherVisibleWindows(); };
+    }
+    QString InFolder(const char* name) const { return folder.filePath(QString::fromUtf8(name)); }
+    QStringList FolderEntries() const {
+        return QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    }
+
+    QTemporaryDir folder;
+    MessageBoxRecorder boxes;
+    BrowserRecorder browser;
+    int windowsBesideBoxes = 0;
+};
+
+TEST_F(ModuleEntryTest, AnyOtherArgumentCountShowsTheUsageOnly) {
+    const QStringList exchange = {InFolder("devis.txt")};
+    const QStringList three = {InFolder("devis.txt"), InFolder("tovin.ini"), InFolder("x")};
+    for (const QStringList& arguments : {QStringList(), exchange, three}) {
+        SCOPED_TRACE(arguments.size());
+        boxes.Texts.clear();
+        EXPECT_EQ(RunWith(arguments), 0);
+        EXPECT_EQ(boxes.Texts, QStringList({kUsage}));
+        EXPECT_EQ(windowsBesideBoxes, 0);
+        EXPECT_TRUE(FolderEntries().isEmpty());
+    }
+}
+
+TEST_F(ModuleEntryTest, RunEndedByCancelReturnsZeroAndWritesNothing) {
+    const QString exchange = InFolder("devis.txt");
+    const QString config = InFolder("tovin.ini");
+    QStringList handedOver;
+    QTimer::singleShot(0, [&] {
+        handedOver << QString::fromLatin1(FicheTovinRecupDevis->GetTempFile())
+                   << QString::fromLatin1(FicheTovinRecupDevis->GetConfigFile());
+        FicheTovinRecupDevis->btnAnnulerRecuperation->click();
+    });
+    EXPECT_EQ(RunWith({exchange, config}), 0);
+    EXPECT_EQ(handedOver, QStringList({exchange, config}));
+    EXPECT_FALSE(QFile::exists(exchange));
+    EXPECT_EQ(FicheTovinRecupDevis, nullptr);  // freed with the application object
+}
+
+// A path that the module code page cannot hold is refused, not turned into another path.
+TEST_F(ModuleEntryTest, PathOutsideTheCodePageIsRefusedBeforeTheDialogShows) {
+    const QString exchange = InFolder("devis-\u65E5\u672C.txt");
+    EXPECT_EQ(RunWith({exchange, InFolder("tovin.ini")}), 0);
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts[0].contains(exchange));
+    EXPECT_EQ(windowsBesideBoxes, 0);
+    EXPECT_TRUE(FolderEntries().isEmpty());
+}
+
+// Run in a process of its own, where no settings are installed yet.
+TEST(ModuleEntryDeathTest, SettingsErrorIsShownAndTheRunEndsBeforeAnyWindow) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString missing = folder.filePath(QStringLiteral("absent.ini"));
+    EXPECT_EXIT(
+        {
+            qputenv("CONFIGURATEUR_TOVIN_SETTINGS", missing.toLocal8Bit());
+            MessageBoxRecorder boxes;
+            int windows = 0;
+            boxes.OnBox = [&] { windows += OtherVisibleWindows(); };
+            const int status = RunWith({folder.filePath(QStringLiteral("devis.txt")),
+                                        folder.filePath(QStringLiteral("tovin.ini"))});
+            for (const QString& text : boxes.Texts)
+                std::fprintf(stderr, "box: %s\n", qPrintable(text));
+            std::fflush(stderr);
+            _exit(status == 0 && boxes.Texts.size() == 1 && windows == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        "box: Le fichier de r.*glages du module .*absent\\.ini.* est introuvable");
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+}  // namespace
