@@ -13,31 +13,45 @@ const unsigned char* Bytes(const QByteArray& bytes) {
     return reinterpret_cast<const unsigned char*>(bytes.constData());
 }
 
-}  // namespace
+enum class Direction { Encrypt = 1, Decrypt = 0 };
 
-std::optional<QByteArray> EncryptAes256Cbc(const QByteArray& plaintext, const QByteArray& key,
-                                           const QByteArray& iv, CipherPadding padding) {
+std::optional<QByteArray> Aes256Cbc(Direction direction, const QByteArray& input,
+                                    const QByteArray& key, const QByteArray& iv,
+                                    CipherPadding padding) {
     if (key.size() != kAes256KeySize || iv.size() != kAesBlockSize) return std::nullopt;
     // EVP takes int lengths; the check also keeps the output size below from overflowing.
-    if (plaintext.size() > INT_MAX - 2 * kAesBlockSize) return std::nullopt;
+    if (input.size() > INT_MAX - 2 * kAesBlockSize) return std::nullopt;
     CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     if (!context) return std::nullopt;
-    if (EVP_EncryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, Bytes(key), Bytes(iv)) != 1)
+    if (EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, Bytes(key), Bytes(iv),
+                          int(direction)) != 1)
         return std::nullopt;
     if (EVP_CIPHER_CTX_set_padding(context.get(), padding == CipherPadding::Pkcs7 ? 1 : 0) != 1)
         return std::nullopt;
 
-    QByteArray ciphertext(plaintext.size() + kAesBlockSize, Qt::Uninitialized);
-    auto* out = reinterpret_cast<unsigned char*>(ciphertext.data());
+    QByteArray output(input.size() + kAesBlockSize, Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(output.data());
     int written = 0;
-    if (EVP_EncryptUpdate(context.get(), out, &written, Bytes(plaintext), int(plaintext.size())) !=
-        1)
+    if (EVP_CipherUpdate(context.get(), out, &written, Bytes(input), int(input.size())) != 1)
         return std::nullopt;
     int finalWritten = 0;
-    // Fails for an unpadded plaintext that is not a whole number of blocks.
-    if (EVP_EncryptFinal_ex(context.get(), out + written, &finalWritten) != 1) return std::nullopt;
-    ciphertext.truncate(written + finalWritten);
-    return ciphertext;
+    // Fails for an input that is not a whole number of blocks where no padding makes it one,
+    // and for a decrypted last block whose padding is not PKCS#7.
+    if (EVP_CipherFinal_ex(context.get(), out + written, &finalWritten) != 1) return std::nullopt;
+    output.truncate(written + finalWritten);
+    return output;
+}
+
+}  // namespace
+
+std::optional<QByteArray> EncryptAes256Cbc(const QByteArray& plaintext, const QByteArray& key,
+                                           const QByteArray& iv, CipherPadding padding) {
+    return Aes256Cbc(Direction::Encrypt, plaintext, key, iv, padding);
+}
+
+std::optional<QByteArray> DecryptAes256Cbc(const QByteArray& ciphertext, const QByteArray& key,
+                                           const QByteArray& iv, CipherPadding padding) {
+    return Aes256Cbc(Direction::Decrypt, ciphertext, key, iv, padding);
 }
 
 UnicodeString EncodeBase64(const QByteArray& bytes) {

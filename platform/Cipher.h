@@ -1,5 +1,5 @@
 #pragma once
-// AES-256-CBC encryption and standard base64 (RFC 4648 section 4, no line breaks).
+// AES-256-CBC encryption and decryption, and standard base64 (RFC 4648 section 4, no line breaks).
 #include <optional>
 
 #include "platform/Strings.h"
@@ -15,6 +15,12 @@ enum class CipherPadding {
 // nullopt when the key is not 32 bytes, the IV not 16, an unpadded plaintext not a whole
 // number of blocks, or the cipher library fails.
 std::optional<QByteArray> EncryptAes256Cbc(const QByteArray& plaintext, const QByteArray& key,
+                                           const QByteArray& iv,
+                                           CipherPadding padding = CipherPadding::Pkcs7);
+
+// The reverse: nullopt on the same wrong sizes, a ciphertext that is not a whole number of
+// blocks, or (with Pkcs7) a last block whose padding does not read back, as under a wrong key.
+std::optional<QByteArray> DecryptAes256Cbc(const QByteArray& ciphertext, const QByteArray& key,
                                            const QByteArray& iv,
                                            CipherPadding padding = CipherPadding::Pkcs7);
 

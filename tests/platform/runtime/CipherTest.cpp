@@ -46,6 +46,30 @@ TEST(CipherTest, WrongSizesFailWithoutOutput) {
     EXPECT_FALSE(EncryptAes256Cbc(kNistPlaintext.left(15), kNistKey, kNistIV, CipherPadding::None));
 }
 
+TEST(CipherTest, DecryptionUndoesEncryption) {
+    EXPECT_EQ(DecryptAes256Cbc(kNistCiphertext, kNistKey, kNistIV, CipherPadding::None),
+              kNistPlaintext);
+    for (int length : {0, 1, 15, 16, 17, 41, 48}) {
+        const QByteArray plaintext(length, 'p');
+        const auto ciphertext = EncryptAes256Cbc(plaintext, kNistKey, kNistIV);
+        ASSERT_TRUE(ciphertext) << length;
+        EXPECT_EQ(DecryptAes256Cbc(*ciphertext, kNistKey, kNistIV), plaintext) << length;
+    }
+}
+
+TEST(CipherTest, DecryptionRefusesWhatDoesNotReadBack) {
+    const QByteArray ciphertext =
+        *EncryptAes256Cbc("2024-05-06T10:11:12.123Z|a|b|", kNistKey, kNistIV);
+    // Under another key the last block's padding comes out wrong.
+    QByteArray otherKey = kNistKey;
+    otherKey[0] = char(otherKey[0] ^ 1);
+    EXPECT_FALSE(DecryptAes256Cbc(ciphertext, otherKey, kNistIV));
+    EXPECT_FALSE(DecryptAes256Cbc(ciphertext.left(ciphertext.size() - 1), kNistKey, kNistIV));
+    EXPECT_FALSE(DecryptAes256Cbc(QByteArray(), kNistKey, kNistIV));
+    EXPECT_FALSE(DecryptAes256Cbc(ciphertext, kNistKey.left(31), kNistIV));
+    EXPECT_FALSE(DecryptAes256Cbc(ciphertext, kNistKey, kNistIV.left(15)));
+}
+
 TEST(Base64Test, EncodesOnOneLineWithTheStandardAlphabet) {
     EXPECT_EQ(EncodeBase64(QByteArray::fromHex("fbff")), "+/8=");
     EXPECT_EQ(EncodeBase64("a"), "YQ==");
