@@ -75,6 +75,42 @@ std::string RecordedRequest::Action() const {
     return type.substr(begin, type.find(';', begin) - begin);
 }
 
+std::string RecordedRequest::Parameter(const std::string& name) const {
+    QXmlStreamReader xml(QByteArray::fromRawData(Body.data(), qsizetype(Body.size())));
+    const QString wanted = QString::fromStdString(name);
+    int depth = 0;
+    int bodyDepth = -1;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) --depth;
+        if (token != QXmlStreamReader::StartElement) continue;
+        ++depth;
+        if (bodyDepth < 0) {
+            if (xml.name() == QLatin1String("Body") &&
+                xml.namespaceUri() == QLatin1String(kSoapEnvelopeNs))
+                bodyDepth = depth;
+        } else if (depth == bodyDepth + 2 && xml.name() == wanted) {
+            const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            return xml.hasError() ? std::string() : text.toStdString();
+        }
+    }
+    return {};
+}
+
+SoapOutcome SoapOutcome::Success(std::string result) {
+    SoapOutcome outcome;
+    outcome.Result = std::move(result);
+    return outcome;
+}
+
+SoapOutcome SoapOutcome::Failure(std::string code, std::string reason, int status) {
+    SoapOutcome outcome;
+    outcome.FaultCode = std::move(code);
+    outcome.FaultReason = std::move(reason);
+    outcome.Status = status;
+    return outcome;
+}
+
 std::string XmlEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16 + 16);
@@ -221,9 +257,26 @@ void StandinService::Raw(const std::string& op, int status, std::string contentT
     Configure(op, std::move(reply));
 }
 
+void StandinService::Handle(const std::string& op, SoapHandler handler) {
+    Reply reply;
+    reply.What = Kind::Handler;
+    reply.Handler = std::move(handler);
+    Configure(op, std::move(reply));
+}
+
 void StandinService::Page(const std::string& path, std::string body, std::string contentType) {
     std::lock_guard<std::mutex> lock(FMutex);
     FPages[path] = {std::move(body), std::move(contentType)};
+}
+
+void StandinService::Page(const std::string& path, PageHandler handler, std::string contentType) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FPageHandlers[path] = {std::move(handler), std::move(contentType)};
+}
+
+void StandinService::Observe(RequestObserver observer) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FObserver = std::move(observer);
 }
 
 std::vector<RecordedRequest> StandinService::Requests() const {
@@ -248,8 +301,13 @@ RecordedRequest StandinService::Record(const httplib::Request& request) {
         recorded.Operation = ActionOperation(recorded.Action());
         if (recorded.Operation.empty()) recorded.Operation = FirstBodyElement(request.body).Name;
     }
-    std::lock_guard<std::mutex> lock(FMutex);
-    FRequests.push_back(recorded);
+    RequestObserver observer;
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FRequests.push_back(recorded);
+        observer = FObserver;
+    }
+    if (observer) observer(recorded);
     return recorded;
 }
 
@@ -310,12 +368,33 @@ void StandinService::OnPost(const httplib::Request& request, httplib::Response& 
                 response.set_header(header.first, header.second);
             response.set_content(*reply.Body, reply.ContentType);
             break;
+        case Kind::Handler: {
+            const SoapOutcome outcome = reply.Handler(recorded);
+            response.status = outcome.Status;
+            if (!outcome.FaultCode.empty()) {
+                response.set_content(FaultEnvelope(outcome.FaultCode, outcome.FaultReason),
+                                     kSoap12ContentType);
+                break;
+            }
+            const std::string ns = FirstBodyElement(request.body).Namespace;
+            response.set_content(
+                ResponseEnvelope(recorded.Operation, ns, XmlEscape(outcome.Result)),
+                kSoap12ContentType);
+            break;
+        }
     }
 }
 
 void StandinService::OnGet(const httplib::Request& request, httplib::Response& response) {
-    Record(request);
-    std::lock_guard<std::mutex> lock(FMutex);
+    const RecordedRequest recorded = Record(request);
+    std::unique_lock<std::mutex> lock(FMutex);
+    const auto handled = FPageHandlers.find(request.path);
+    if (handled != FPageHandlers.end()) {
+        const auto [handler, contentType] = handled->second;
+        lock.unlock();
+        response.set_content(handler(recorded), contentType);
+        return;
+    }
     const auto found = FPages.find(request.path);
     if (found == FPages.end()) {
         response.status = 404;

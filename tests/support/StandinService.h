@@ -3,6 +3,7 @@
 // it records every request and answers each operation as the test configured it.
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,20 @@ struct RecordedRequest {
     std::string Header(const std::string& name) const;
     // The action parameter of the Content-Type, unquoted, or "".
     std::string Action() const;
+    // The text of the operation's parameter element of that name, or "" (also for a body that
+    // is not a SOAP request).
+    std::string Parameter(const std::string& name) const;
+};
+
+// What a handler makes of one request: the operation's result text, or a SOAP fault.
+struct SoapOutcome {
+    std::string Result;
+    std::string FaultCode;  // empty for a result
+    std::string FaultReason;
+    int Status = 200;
+
+    static SoapOutcome Success(std::string result);
+    static SoapOutcome Failure(std::string code, std::string reason, int status);
 };
 
 // Text escaped for an XML element: & < > and a carriage return, which a reader would otherwise
@@ -72,15 +87,26 @@ class StandinService {
     void Broken(const std::string& op, std::string_view result = "cut off");
     void Raw(const std::string& op, int status, std::string contentType, std::string body,
              std::vector<std::pair<std::string, std::string>> headers = {});
+    // Answers from the request itself. The handler runs on a server thread, possibly on
+    // several at once.
+    using SoapHandler = std::function<SoapOutcome(const RecordedRequest&)>;
+    void Handle(const std::string& op, SoapHandler handler);
     // A page served to GET on path.
     void Page(const std::string& path, std::string body,
               std::string contentType = "text/html; charset=utf-8");
+    // A page made from the request (its target holds the query as sent).
+    using PageHandler = std::function<std::string(const RecordedRequest&)>;
+    void Page(const std::string& path, PageHandler handler,
+              std::string contentType = "text/html; charset=utf-8");
+    // Called on a server thread with each request as it is recorded, before it is answered.
+    using RequestObserver = std::function<void(const RecordedRequest&)>;
+    void Observe(RequestObserver observer);
 
     std::vector<RecordedRequest> Requests() const;
     size_t RequestCount() const;
 
   private:
-    enum class Kind { Answer, Fault, HttpError, Broken, Raw };
+    enum class Kind { Answer, Fault, HttpError, Broken, Raw, Handler };
     struct Reply {
         Kind What = Kind::Answer;
         int Status = 200;
@@ -89,6 +115,7 @@ class StandinService {
         std::string FaultCode;
         int DelayMs = 0;
         std::vector<std::pair<std::string, std::string>> Headers;
+        SoapHandler Handler;
     };
 
     void Configure(const std::string& op, Reply reply);
@@ -109,5 +136,7 @@ class StandinService {
     bool FStopRequested = false;
     std::map<std::string, Reply> FReplies;
     std::map<std::string, std::pair<std::string, std::string>> FPages;
+    std::map<std::string, std::pair<PageHandler, std::string>> FPageHandlers;
+    RequestObserver FObserver;
     std::vector<RecordedRequest> FRequests;
 };
