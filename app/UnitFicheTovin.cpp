@@ -1,17 +1,38 @@
 #include "app/UnitFicheTovin.h"
 
 #include "app/AuthToken.h"
+#include "platform/CodePage.h"
+#include "platform/Dialogs.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
 #include "settings/ModuleSettings.h"
 #include "ui_UnitFicheTovin.h"
 
 TFicheTovinRecupDevis* FicheTovinRecupDevis = nullptr;
+AnsiString ExpectedVersion;
 
 namespace {
 
 constexpr int kClientWidth = 297;
 constexpr int kClientHeight = 105;
 
+int gUnitInitCount = 0;
+
+// Declared after ExpectedVersion, so that it runs after the string exists and before it goes.
+struct TUnitLifetime {
+    TUnitLifetime() { UnitFicheTovinInitialize(); }
+    ~TUnitLifetime() { UnitFicheTovinFinalize(); }
+} gUnitLifetime;
+
 }  // namespace
+
+void UnitFicheTovinInitialize() {
+    if (gUnitInitCount-- == 0) ExpectedVersion = AnsiString("1");
+}
+
+void UnitFicheTovinFinalize() {
+    if (++gUnitInitCount == 0) ExpectedVersion = AnsiString();
+}
 
 TFicheTovinRecupDevis::TFicheTovinRecupDevis(TComponent* Owner) : TForm(Owner) {
     Ui::TFicheTovinRecupDevis form;
@@ -52,6 +73,22 @@ void TFicheTovinRecupDevis::SetTempFile(AnsiString path) {
 
 AnsiString TFicheTovinRecupDevis::GetTempFile() {
     return FTempFile;
+}
+
+bool TFicheTovinRecupDevis::ReadConfig(AnsiString path) {
+    bool result = false;
+    const UnicodeString fileName = FromAnsi(path);
+    if (!FileExists(fileName, true)) {
+        ShowMessage(QStringLiteral("Le configurateur Tovin n'est pas configuré."));
+        return true;
+    }
+    const TIniFile ini(fileName);
+    FVersion = ToAnsi(
+        ini.ReadString(QStringLiteral("General"), QStringLiteral("Version"), QStringLiteral("0")));
+    FProjectUID = ToAnsi(
+        ini.ReadString(QStringLiteral("Devis"), QStringLiteral("ProjectUID"), UnicodeString()));
+    if (FProjectUID.isEmpty()) result = true;
+    return result;
 }
 
 UnicodeString TFicheTovinRecupDevis::BuildToken() {

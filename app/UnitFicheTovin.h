@@ -42,9 +42,23 @@ class TFicheTovinRecupDevis : public TForm {
     void SetTempFile(AnsiString path);
     AnsiString GetTempFile();
 
+    // Reads the configuration file at path into FVersion and FProjectUID. True when the
+    // configuration is unusable: no file (announced), or no project (silent). The version is
+    // not judged here.
+    bool ReadConfig(AnsiString path);
+
     // A new authentication token, made now; reads and changes none of the fields.
     UnicodeString BuildToken();
 };
 
 // The dialog, once the application has created it.
 extern TFicheTovinRecupDevis* FicheTovinRecupDevis;
+
+// The one configuration version that the module accepts: "1" from the unit's initialisation
+// until its finalisation.
+extern AnsiString ExpectedVersion;
+
+// The unit's initialisation and finalisation, run before the entry and after it; nested calls
+// share one counter, and only the outermost pair sets and releases ExpectedVersion.
+void UnitFicheTovinInitialize();
+void UnitFicheTovinFinalize();

@@ -12,16 +12,8 @@
 #include "platform/Application.h"
 #include "platform/CodePage.h"
 #include "tests/app/DialogHarness.h"
+#include "tests/app/DialogInspector.h"
 #include "tests/support/StandinService.h"
-
-struct TFicheTovinRecupDevisInspector {
-    static void ReplaceProxies(TFicheTovinRecupDevis& dialog, NS_Auth::_di_AuthSoap auth,
-                               NS_Vorlanex::_di_VorlanexSoap vorlanex) {
-        dialog.FAuthSoap = std::move(auth);
-        dialog.FVorlanexSoap = std::move(vorlanex);
-    }
-    static int AuthClientId(const TFicheTovinRecupDevis& dialog) { return dialog.FAuthClientId; }
-};
 
 namespace {
 
