@@ -1,10 +1,12 @@
 #include "app/UnitFicheTovin.h"
 
 #include "app/AuthToken.h"
+#include "app/ConfiguratorAddress.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/Shell.h"
 #include "settings/ModuleSettings.h"
 #include "ui_UnitFicheTovin.h"
 
@@ -95,7 +97,24 @@ UnicodeString TFicheTovinRecupDevis::BuildToken() {
     return ::BuildToken(Settings());
 }
 
-void TFicheTovinRecupDevis::FormActivate(TObject* /*Sender*/) {}
+void TFicheTovinRecupDevis::FormActivate(TObject* /*Sender*/) {
+    if (ReadConfig(GetConfigFile())) {
+        Close();
+        return;
+    }
+    // Exact text only: "1.0", "01" or an empty value are other versions.
+    if (FVersion != ExpectedVersion) {
+        ShowMessage(QStringLiteral("Veuillez mettre à jour le module Tovin."));
+        Close();
+        return;
+    }
+    FToken = BuildToken();
+    const ModuleSettings& settings = Settings();
+    const AnsiString address =
+        ConfiguratorAddress(ToAnsi(settings.ConfiguratorPage), FAuthClientId, ToAnsi(FToken),
+                            ToAnsi(settings.ApplicationCode), FProjectUID);
+    ShellOpen(FromAnsi(address));
+}
 
 void TFicheTovinRecupDevis::btnDevisRecupererClick(TObject* /*Sender*/) {}
 

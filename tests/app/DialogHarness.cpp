@@ -52,3 +52,14 @@ bool ProcessEventsUntil(const std::function<bool()>& done) {
     }
     return true;
 }
+
+void WhenTrue(std::function<bool()> condition, std::function<void()> action) {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, condition, action] {
+        if (!condition()) return;
+        timer->stop();
+        timer->deleteLater();
+        action();
+    });
+    timer->start(5);
+}

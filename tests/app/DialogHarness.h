@@ -41,6 +41,9 @@ class BrowserRecorder : public QObject {
 // Complete settings for the services on host; each test takes a host of its own.
 ModuleSettings TestSettings(const std::string& host);
 
+// Runs action from the event loop, once, as soon as condition holds.
+void WhenTrue(std::function<bool()> condition, std::function<void()> action);
+
 // Runs the event loop until done() holds; false when it never came within a generous bound,
 // which only a broken module reaches.
 bool ProcessEventsUntil(const std::function<bool()>& done);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -72,16 +73,34 @@ TEST_F(ModuleEntryTest, AnyOtherArgumentCountShowsTheUsageOnly) {
 TEST_F(ModuleEntryTest, RunEndedByCancelReturnsZeroAndWritesNothing) {
     const QString exchange = InFolder("devis.txt");
     const QString config = InFolder("tovin.ini");
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nVersion=1\n[Devis]\nProjectUID=PRJ-1\n");
+    file.close();
     QStringList handedOver;
-    QTimer::singleShot(0, [&] {
-        handedOver << QString::fromLatin1(FicheTovinRecupDevis->GetTempFile())
-                   << QString::fromLatin1(FicheTovinRecupDevis->GetConfigFile());
-        FicheTovinRecupDevis->btnAnnulerRecuperation->click();
-    });
+    WhenTrue([&] { return !browser.Addresses.isEmpty(); },
+             [&] {
+                 handedOver << QString::fromLatin1(FicheTovinRecupDevis->GetTempFile())
+                            << QString::fromLatin1(FicheTovinRecupDevis->GetConfigFile());
+                 FicheTovinRecupDevis->btnAnnulerRecuperation->click();
+             });
     EXPECT_EQ(RunWith({exchange, config}), 0);
     EXPECT_EQ(handedOver, QStringList({exchange, config}));
+    EXPECT_EQ(browser.Addresses.size(), 1);
     EXPECT_FALSE(QFile::exists(exchange));
+    EXPECT_TRUE(boxes.Texts.isEmpty());
     EXPECT_EQ(FicheTovinRecupDevis, nullptr);  // freed with the application object
+}
+
+// Two paths of files that do not exist: the dialog comes, and its activation announces the
+// missing configuration and ends the run.
+TEST_F(ModuleEntryTest, MissingConfigurationIsAnnouncedOnActivationAndEndsTheRun) {
+    EXPECT_EQ(RunWith({InFolder("devis.txt"), InFolder("tovin.ini")}), 0);
+    EXPECT_EQ(boxes.Texts,
+              QStringList({QStringLiteral("Le configurateur Tovin n'est pas configuré.")}));
+    EXPECT_EQ(windowsBesideBoxes, 1);  // the dialog, behind the message
+    EXPECT_TRUE(browser.Addresses.isEmpty());
+    EXPECT_TRUE(FolderEntries().isEmpty());
 }
 
 // A path that the module code page cannot hold is refused, not turned into another path.

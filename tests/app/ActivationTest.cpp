@@ -1,0 +1,192 @@
+// The dialog's activation: the checks of the configuration, the new token and the web
+// configurator's address handed to the browser.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+#include "app/AuthToken.h"
+#include "app/UnitFicheTovin.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "tests/app/DialogHarness.h"
+#include "tests/app/DialogInspector.h"
+
+namespace {
+
+using Inspector = TFicheTovinRecupDevisInspector;
+
+const QByteArray kValidConfig = "[General]\r\nVersion=1\r\n[Devis]\r\nProjectUID=PRJ-1\r\n";
+
+class ActivationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        configFile = folder.filePath(QStringLiteral("tovin.ini"));
+        moment = QDateTime(QDate(2024, 3, 9), QTime(14, 5, 7, 250));
+        SetClockForTesting([this] { return moment; });
+    }
+    void TearDown() override { SetClockForTesting({}); }
+
+    void Install(ModuleSettings s) {
+        settings = std::move(s);
+        InstallSettings(settings);
+    }
+    void WriteConfig(const QByteArray& content) {
+        QFile file(configFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    TFicheTovinRecupDevis* ShowDialog() {
+        application.CreateForm(FicheTovinRecupDevis);
+        FicheTovinRecupDevis->SetTempFile(PathToAnsi(folder.filePath(QStringLiteral("devis.txt"))));
+        FicheTovinRecupDevis->SetConfigFile(PathToAnsi(configFile));
+        FicheTovinRecupDevis->show();
+        return FicheTovinRecupDevis;
+    }
+    void Settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    QByteArray Page() const { return settings.ConfiguratorPage.toUtf8(); }
+    QByteArray Address(const QByteArray& clientAndToken, const QByteArray& project) const {
+        return Page() + "?mode=lienCrm&authClientId=" + clientAndToken +
+               "&application=WENQ&projectID=" + project + "&callbackSuccess=&callbackFail=";
+    }
+
+    TApplication application;
+    MessageBoxRecorder boxes;
+    BrowserRecorder browser;
+    QTemporaryDir folder;
+    QString configFile;
+    QDateTime moment;
+    ModuleSettings settings;
+};
+
+TEST_F(ActivationTest, OpensTheConfiguratorOnceOnTheExactAddress) {
+    ModuleSettings s = TestSettings("127.0.0.170");
+    s.ServicePassword = QStringLiteral("mot-de-passe-13");  // 88 characters, ending in "=="
+    Install(s);
+    // A moment whose token holds every character of base64 that a URL could take apart.
+    UnicodeString token = BuildToken(settings);
+    while (!token.contains(u'+') || !token.contains(u'/')) {
+        moment = moment.addMSecs(1);
+        token = BuildToken(settings);
+    }
+    ASSERT_TRUE(token.endsWith(QStringLiteral("==")));
+    WriteConfig(kValidConfig);
+
+    TFicheTovinRecupDevis* dialog = ShowDialog();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !browser.Addresses.isEmpty(); }));
+    Settle();
+
+    EXPECT_EQ(browser.Addresses,
+              QList<QByteArray>({Address("4&authToken=" + token.toLatin1(), "PRJ-1")}));
+    EXPECT_EQ(Inspector::Token(*dialog), token);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(boxes.Texts.isEmpty());
+}
+
+// Each failed check closes the dialog, with the message it has, and builds no token.
+TEST_F(ActivationTest, FailedChecksCloseTheDialogWithoutOpeningThePage) {
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> config;
+        QStringList messages;
+    };
+    const QString update = QStringLiteral("Veuillez mettre à jour le module Tovin.");
+    const Case cases[] = {
+        {"missing file",
+         std::nullopt,
+         {QStringLiteral("Le configurateur Tovin n'est pas configuré.")}},
+        {"version 1.0", QByteArray("[General]\nVersion=1.0\n[Devis]\nProjectUID=P\n"), {update}},
+        {"version 01", QByteArray("[General]\nVersion=01\n[Devis]\nProjectUID=P\n"), {update}},
+        {"no version", QByteArray("[Devis]\nProjectUID=P\n"), {update}},
+        {"no project, wrong version", QByteArray("[General]\nVersion=2\n"), {}},
+        {"empty file", QByteArray(), {}},
+    };
+    Install(TestSettings("127.0.0.171"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(configFile);
+        if (c.config) WriteConfig(*c.config);
+        boxes.Texts.clear();
+        TApplication run;
+        TFicheTovinRecupDevis* dialog = nullptr;
+        run.CreateForm(dialog);
+        dialog->SetConfigFile(PathToAnsi(configFile));
+        dialog->show();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !dialog->isVisible(); }));
+        Settle();
+        EXPECT_EQ(boxes.Texts, c.messages);
+        EXPECT_TRUE(browser.Addresses.isEmpty());
+        EXPECT_TRUE(Inspector::Token(*dialog).isEmpty());
+    }
+}
+
+// A return to the dialog from another of the program's windows reads the file again, makes a new
+// token and opens the configurator again.
+TEST_F(ActivationTest, SecondActivationOpensAgainWithANewToken) {
+    Install(TestSettings("127.0.0.172"));
+    WriteConfig(kValidConfig);
+    const QByteArray firstToken = BuildToken(settings).toLatin1();
+    TFicheTovinRecupDevis* dialog = ShowDialog();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return browser.Addresses.size() == 1; }));
+
+    moment = moment.addSecs(90);
+    const QByteArray secondToken = BuildToken(settings).toLatin1();
+    ASSERT_NE(firstToken, secondToken);
+    WriteConfig("[General]\nVersion=1\n[Devis]\nProjectUID=PRJ-2\n");
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    dialog->activateWindow();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return browser.Addresses.size() == 2; }));
+    Settle();
+
+    EXPECT_EQ(browser.Addresses,
+              QList<QByteArray>({Address("4&authToken=" + firstToken, "PRJ-1"),
+                                 Address("4&authToken=" + secondToken, "PRJ-2")}));
+    EXPECT_EQ(Inspector::Token(*dialog).toLatin1(), secondToken);
+}
+
+// The project comes from outside: whatever it holds stays the one value of projectID.
+TEST_F(ActivationTest, ProjectUIDCannotAddOrChangeQueryKeys) {
+    Install(TestSettings("127.0.0.173"));
+    WriteConfig("[General]\nVersion=1\n[Devis]\nProjectUID=A&B#C D\xE9&authClientId=9\n");
+    ShowDialog();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !browser.Addresses.isEmpty(); }));
+    const QByteArray address = browser.Addresses.first();
+    EXPECT_TRUE(
+        address.endsWith("&projectID=A%26B%23C%20D%C3%A9%26authClientId%3D9"
+                         "&callbackSuccess=&callbackFail="))
+        << address.toStdString();
+
+    const QUrlQuery query(QUrl::fromEncoded(address));
+    QStringList keys;
+    for (const auto& item : query.queryItems()) keys << item.first;
+    EXPECT_EQ(keys, QStringList({"mode", "authClientId", "authToken", "application", "projectID",
+                                 "callbackSuccess", "callbackFail"}));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("projectID"), QUrl::FullyDecoded),
+              QStringLiteral("A&B#C Dé&authClientId=9"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("authClientId")), QStringLiteral("4"));
+}
+
+// A failed encryption leaves the key with an empty value; the client number is the setting's.
+TEST_F(ActivationTest, EmptyTokenAndNegativeClientNumberStillGiveEveryKey) {
+    ModuleSettings s = TestSettings("127.0.0.174");
+    s.AuthClientId = -1;
+    s.TokenKey = QByteArray(5, 'k');  // no AES-256 key: no token
+    Install(s);
+    WriteConfig(kValidConfig);
+    TFicheTovinRecupDevis* dialog = ShowDialog();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !browser.Addresses.isEmpty(); }));
+    Settle();
+    EXPECT_EQ(browser.Addresses, QList<QByteArray>({Address("-1&authToken=", "PRJ-1")}));
+    EXPECT_TRUE(Inspector::Token(*dialog).isEmpty());
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+}  // namespace
