@@ -2,11 +2,13 @@
 
 #include "app/AuthToken.h"
 #include "app/ConfiguratorAddress.h"
+#include "app/SessionIdentifier.h"
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
 #include "platform/Shell.h"
+#include "platform/StringList.h"
 #include "settings/ModuleSettings.h"
 #include "ui_UnitFicheTovin.h"
 
@@ -116,7 +118,27 @@ void TFicheTovinRecupDevis::FormActivate(TObject* /*Sender*/) {
     ShellOpen(FromAnsi(address));
 }
 
-void TFicheTovinRecupDevis::btnDevisRecupererClick(TObject* /*Sender*/) {}
+void TFicheTovinRecupDevis::btnDevisRecupererClick(TObject* /*Sender*/) {
+    UnicodeString reply = FAuthSoap->connectAutoWithAuthToken(FToken, int64_t(FAuthClientId));
+    // Held in the module code page, like the project UID and the paths.
+    const AnsiString sessionID = ToAnsi(SessionIdentifier(reply));
+    // Without a session the store would answer with something other than the quote, and that
+    // would land in the exchange file as if it were one.
+    if (sessionID.isEmpty()) {
+        ShowMessage(
+            QStringLiteral("Le service d'authentification n'a pas ouvert de session ; "
+                           "le devis n'a pas été récupéré."));
+        return;
+    }
+    reply = FVorlanexSoap->documentPrintDocumentByExternalCode(
+        FromAnsi(sessionID), FromAnsi(FProjectUID), QStringLiteral("NOATTACH"));
+    {
+        TStringList list;
+        list.Add(reply);
+        list.SaveToFile(FromAnsi(GetTempFile()));
+    }
+    Close();
+}
 
 void TFicheTovinRecupDevis::btnAnnulerRecuperationClick(TObject* /*Sender*/) {
     Close();

@@ -5,6 +5,9 @@
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QXmlStreamReader>
+
+#include "tests/support/StandinService.h"
 
 MessageBoxRecorder::MessageBoxRecorder() {
     connect(&FTimer, &QTimer::timeout, this, &MessageBoxRecorder::Poll);
@@ -62,4 +65,14 @@ void WhenTrue(std::function<bool()> condition, std::function<void()> action) {
         action();
     });
     timer->start(5);
+}
+
+QString RequestValue(const RecordedRequest& request, const char* parameter) {
+    QXmlStreamReader reader(QByteArray::fromStdString(request.Body));
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement &&
+            reader.name() == QLatin1String(parameter))
+            return reader.readElementText();
+    }
+    return QString();
 }

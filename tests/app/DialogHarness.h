@@ -38,6 +38,11 @@ class BrowserRecorder : public QObject {
     void Open(const QUrl& url);
 };
 
+struct RecordedRequest;
+
+// The text of a request's parameter, found by its element's local name; null when absent.
+QString RequestValue(const RecordedRequest& request, const char* parameter);
+
 // Complete settings for the services on host; each test takes a host of its own.
 ModuleSettings TestSettings(const std::string& host);
 

@@ -1,0 +1,22 @@
+#pragma once
+// A list of text lines and its save to a file.
+#include <QStringList>
+
+#include "platform/Strings.h"
+
+class TStringList {
+  public:
+    // Appends text as one item; line breaks inside it stay as they are. Returns its index.
+    int Add(const UnicodeString& text);
+
+    int Count() const { return int(FItems.size()); }
+
+    // Writes every item followed by CR LF, in the module code page without a byte-order mark
+    // (characters it lacks become "?"), replacing the file whole. The file is replaced at once
+    // or not at all: a failed save leaves the previous file as it was, and raises Exception
+    // naming the file and the system's reason.
+    void SaveToFile(const UnicodeString& fileName) const;
+
+  private:
+    QStringList FItems;
+};

@@ -1,0 +1,296 @@
+// "Récupérer le devis" against stand-in services: the two calls, the session identifier, the
+// exchange file's bytes, and what a failure leaves behind.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "app/SessionIdentifier.h"
+#include "app/UnitFicheTovin.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "tests/app/DialogHarness.h"
+#include "tests/app/DialogInspector.h"
+#include "tests/support/StandinService.h"
+
+namespace {
+
+using Inspector = TFicheTovinRecupDevisInspector;
+
+const char kAuthOperation[] = "connectAutoWithAuthToken";
+const char kStoreOperation[] = "documentPrintDocumentByExternalCode";
+const QString kNoSession = QStringLiteral(
+    "Le service d'authentification n'a pas ouvert de session ; le devis n'a pas été récupéré.");
+
+TEST(SessionIdentifierTest, CutBetweenTheFirstMarkers) {
+    const struct {
+        const char* reply;
+        const char* identifier;
+    } cases[] = {
+        {"<?xml?><Auth><Token>SESSION-42</Token><User>x</User></Auth>", "SESSION-42"},
+        {"<Token> a b </Token>", " a b "},
+        {"<Token>un</Token><Token>deux</Token>", "un"},
+        {"<Token></Token>", ""},
+        {"<Token>sans fin", ""},
+        {"</Token><Token>apres</Token>", ""},
+        {"texte</Token> sans ouverture", ""},
+        {"<token>casse</token>", ""},
+        {"fin<Token>", ""},
+        {"", ""},
+        {"<Token>\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E</Token>",
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SessionIdentifier(QString::fromUtf8(c.reply)), QString::fromUtf8(c.identifier))
+            << c.reply;
+}
+
+class QuoteRetrievalTest : public ::testing::Test {
+  protected:
+    // Each test has services of its own on host, at the default ports.
+    void Start(const std::string& host) {
+        auth = std::make_unique<StandinService>(host, 9080);
+        store = std::make_unique<StandinService>(host, 9082);
+        InstallSettings(TestSettings(host));
+        ASSERT_TRUE(folder.isValid());
+        configFile = folder.filePath(QStringLiteral("tovin.ini"));
+        exchangeFile = folder.filePath(QStringLiteral("devis.txt"));
+        QFile config(configFile);
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[General]\nVersion=1\n[Devis]\nProjectUID=PRJ-\xE9\n");
+        moment = QDateTime(QDate(2024, 3, 9), QTime(14, 5, 7, 250));
+        SetClockForTesting([this] { return moment; });
+        auth->Answer(kAuthOperation, "<Token>SESSION-42</Token>");
+        store->Answer(kStoreOperation, "Devis PRJ");
+    }
+    void TearDown() override { SetClockForTesting({}); }
+
+    // The dialog, shown and activated: the configurator is open.
+    TFicheTovinRecupDevis* Open() {
+        if (dialog == nullptr) application.CreateForm(dialog);
+        dialog->SetTempFile(PathToAnsi(exchangeFile));
+        dialog->SetConfigFile(PathToAnsi(configFile));
+        const int opened = browser.Addresses.size();
+        dialog->show();
+        EXPECT_TRUE(ProcessEventsUntil([&] { return browser.Addresses.size() > opened; }));
+        return dialog;
+    }
+    // One click, and what the dialog does once its message, if any, is dismissed.
+    void Click() {
+        dialog->btnDevisRecuperer->click();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    QByteArray Exchange() const {
+        QFile file(exchangeFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+    }
+    void WriteExchange(const QByteArray& content) {
+        QFile file(exchangeFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    QStringList FolderEntries() const {
+        return QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    }
+    // The token that the latest activation put on the configurator's address.
+    QString LatestToken() const {
+        const QByteArray address = browser.Addresses.last();
+        const int from = address.indexOf("&authToken=") + 11;
+        return QString::fromLatin1(address.mid(from, address.indexOf("&application=") - from));
+    }
+
+    TApplication application;
+    MessageBoxRecorder boxes;
+    BrowserRecorder browser;
+    std::unique_ptr<StandinService> auth;
+    std::unique_ptr<StandinService> store;
+    QTemporaryDir folder;
+    QString configFile;
+    QString exchangeFile;
+    QDateTime moment;
+    TFicheTovinRecupDevis* dialog = nullptr;
+};
+
+// From the first activation to the end of the message loop.
+TEST_F(QuoteRetrievalTest, TheRoadFromActivationToTheExchangeFile) {
+    Start("127.0.0.180");
+    auth->Answer(kAuthOperation, "<Connect><Token>SESSION-42</Token><Id>7</Id></Connect>");
+    store->Answer(kStoreOperation,
+                  "Devis n\xC2\xB0"
+                  "1\r\nTotal : 12 \xE2\x82\xAC");
+    application.CreateForm(dialog);
+    dialog->SetTempFile(PathToAnsi(exchangeFile));
+    dialog->SetConfigFile(PathToAnsi(configFile));
+    WhenTrue([&] { return !browser.Addresses.isEmpty(); },
+             [&] { dialog->btnDevisRecuperer->click(); });
+    application.Run();
+
+    ASSERT_EQ(browser.Addresses.size(), 1);
+    EXPECT_TRUE(browser.Addresses[0].contains("&projectID=PRJ-%C3%A9&"));
+    const auto authCalls = auth->Requests();
+    ASSERT_EQ(authCalls.size(), 1u);
+    EXPECT_EQ(authCalls[0].Operation, kAuthOperation);
+    EXPECT_EQ(RequestValue(authCalls[0], "authToken"), LatestToken());
+    EXPECT_EQ(RequestValue(authCalls[0], "authClientID"), QStringLiteral("4"));
+    const auto storeCalls = store->Requests();
+    ASSERT_EQ(storeCalls.size(), 1u);
+    EXPECT_EQ(storeCalls[0].Operation, kStoreOperation);
+    EXPECT_EQ(RequestValue(storeCalls[0], "sessionID"), QStringLiteral("SESSION-42"));
+    EXPECT_EQ(RequestValue(storeCalls[0], "externalCode"), QStringLiteral("PRJ-é"));
+    EXPECT_EQ(RequestValue(storeCalls[0], "AttachmentManagement"), QStringLiteral("NOATTACH"));
+    EXPECT_EQ(Exchange(), QByteArray("Devis n\xB0"
+                                     "1\r\nTotal : 12 \x80\r\n"));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(boxes.Texts.isEmpty());
+}
+
+// The reply is written unread, as one item followed by CR LF, over whatever was there.
+TEST_F(QuoteRetrievalTest, ExchangeFileHoldsTheReplyAndOneLineBreak) {
+    Start("127.0.0.181");
+    const struct {
+        const char* reply;
+        QByteArray file;
+    } cases[] = {
+        {"", "\r\n"},
+        {"ligne\r\n", "ligne\r\n\r\n"},
+        {"a\nb\r\nc\rd", "a\nb\r\nc\rd\r\n"},
+        {"<Token>x</Token> & co", "<Token>x</Token> & co\r\n"},
+        {"prix \xE2\x80\x94 \xCE\xA9 \xF0\x9F\x98\x80", "prix \x97 ? ?\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        WriteExchange(QByteArray(1000, 'X'));
+        store->Answer(kStoreOperation, c.reply);
+        TApplication run;
+        run.CreateForm(dialog);
+        Open();
+        Click();
+        EXPECT_EQ(Exchange(), c.file);
+        EXPECT_FALSE(dialog->isVisible());
+        dialog = nullptr;
+    }
+    EXPECT_EQ(FolderEntries(), QStringList({"devis.txt", "tovin.ini"}));
+    EXPECT_TRUE(boxes.Texts.isEmpty());
+}
+
+// A reply without a session stops before the store is asked: nothing would be the quote.
+TEST_F(QuoteRetrievalTest, NoSessionStopsBeforeTheStoreCall) {
+    Start("127.0.0.182");
+    WriteExchange("ancien devis");
+    Open();
+    for (const char* reply :
+         {"<Error>Jeton expir\xC3\xA9</Error>", "<Token></Token>", "</Token><Token>S</Token>"}) {
+        SCOPED_TRACE(reply);
+        boxes.Texts.clear();
+        auth->Answer(kAuthOperation, reply);
+        Click();
+        EXPECT_EQ(boxes.Texts, QStringList({kNoSession}));
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    EXPECT_EQ(auth->RequestCount(), 3u);
+    EXPECT_EQ(store->RequestCount(), 0u);
+    EXPECT_EQ(Exchange(), QByteArray("ancien devis"));
+}
+
+// A failed call is shown, leaves the file and the dialog as they were; the next click repeats
+// every step, with the token of the latest activation.
+TEST_F(QuoteRetrievalTest, FailedCallsLeaveTheFileAndARetryWritesIt) {
+    Start("127.0.0.183");
+    WriteExchange("ancien devis");
+    Open();
+    const AnsiString project = Inspector::ProjectUID(*dialog);
+
+    auth->Fault(kAuthOperation, "soap:Receiver", "Jeton refus\xC3\xA9");
+    Click();
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("Jeton refusé")))
+        << boxes.Texts[0].toStdString();
+    EXPECT_EQ(store->RequestCount(), 0u);
+
+    auth->Answer(kAuthOperation, "<Token>SESSION-43</Token>");
+    store->Fault(kStoreOperation, "soap:Receiver", "Projet inconnu");
+    Click();
+    ASSERT_EQ(boxes.Texts.size(), 2);
+    EXPECT_TRUE(boxes.Texts[1].contains(QStringLiteral("Projet inconnu")));
+    EXPECT_EQ(Exchange(), QByteArray("ancien devis"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Inspector::ProjectUID(*dialog), project);
+
+    moment = moment.addSecs(60);
+    store->Answer(kStoreOperation, "Devis final");
+    Click();
+    EXPECT_EQ(Exchange(), QByteArray("Devis final\r\n"));
+    EXPECT_FALSE(dialog->isVisible());
+    const auto authCalls = auth->Requests();
+    ASSERT_EQ(authCalls.size(), 3u);
+    EXPECT_EQ(RequestValue(authCalls[2], "authToken"), LatestToken());
+    EXPECT_EQ(RequestValue(store->Requests().back(), "sessionID"), QStringLiteral("SESSION-43"));
+}
+
+TEST_F(QuoteRetrievalTest, SaveIntoAMissingFolderIsShownAndARetryWrites) {
+    Start("127.0.0.184");
+    exchangeFile = folder.filePath(QStringLiteral("absent/devis.txt"));
+    Open();
+    Click();
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts[0].contains(exchangeFile)) << boxes.Texts[0].toStdString();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(QFile::exists(exchangeFile));
+
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("absent")));
+    Click();
+    EXPECT_EQ(Exchange(), QByteArray("Devis PRJ\r\n"));
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+// A save cut short half-way keeps the previous file whole, as the size limit of the process
+// does to anyone, root included.
+TEST_F(QuoteRetrievalTest, SaveCutShortLeavesThePreviousFileWhole) {
+    Start("127.0.0.185");
+    const QByteArray old = "ancien devis, complet\r\n";
+    WriteExchange(old);
+    store->Answer(kStoreOperation, std::string(20000, 'D'));
+    Open();
+
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    Click();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts[0].contains(exchangeFile)) << boxes.Texts[0].toStdString();
+    EXPECT_EQ(Exchange(), old);
+    EXPECT_EQ(FolderEntries(), QStringList({"devis.txt", "tovin.ini"}));
+    EXPECT_TRUE(dialog->isVisible());
+
+    Click();
+    EXPECT_EQ(Exchange(), QByteArray(20000, 'D') + "\r\n");
+}
+
+TEST_F(QuoteRetrievalTest, SaveIntoAReadOnlyFolderLeavesThePreviousFileWhole) {
+    if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root";
+    Start("127.0.0.186");
+    WriteExchange("ancien devis");
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
+    Open();
+    Click();
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts[0].contains(exchangeFile));
+    EXPECT_EQ(Exchange(), QByteArray("ancien devis"));
+    EXPECT_TRUE(dialog->isVisible());
+    Click();
+    EXPECT_EQ(Exchange(), QByteArray("Devis PRJ\r\n"));
+}
+
+}  // namespace
