@@ -27,6 +27,7 @@ void TApplication::Initialize() {
 void TApplication::Run() {
     if (FMainForm == nullptr || FTerminated) return;
     FMainForm->show();
+    FMainForm->activateWindow();
     if (FTerminated) return;
     QEventLoop loop;
     FLoop = &loop;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QTimer>
 #include <algorithm>
 
 #include "platform/Application.h"
@@ -61,12 +62,24 @@ void TForm::SetDialogFrame(int clientWidth, int clientHeight) {
 bool TForm::event(QEvent* event) {
     switch (event->type()) {
         case QEvent::Show:
+            FActive = false;
             FActivatedSinceShown = false;
+            // The first showing starts the activation even where the window manager keeps the
+            // focus elsewhere (or there is none); when the window does become active, that is
+            // the same activation, not a second one.
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible() && !FActivatedSinceShown) Activated();
+            });
+            break;
+        case QEvent::Hide:
+            FActive = false;
             break;
         case QEvent::WindowActivate:
-            WindowActivated();
+            Activated();
             break;
         case QEvent::WindowDeactivate:
+            if (!FActive) break;
+            FActive = false;
             FDeactivatedWhileActivating = FActivating;
             FLeftApplication = QGuiApplication::applicationState() != Qt::ApplicationActive;
             break;
@@ -81,7 +94,9 @@ void TForm::closeEvent(QCloseEvent* event) {
     if (Application != nullptr) Application->FormClosed(this);
 }
 
-void TForm::WindowActivated() {
+void TForm::Activated() {
+    if (FActive) return;
+    FActive = true;
     const bool returned = FActivatedSinceShown;
     const bool counts = !returned || !(FLeftApplication || FDeactivatedWhileActivating);
     FActivatedSinceShown = true;

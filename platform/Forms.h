@@ -44,11 +44,11 @@ class TComponent {
     std::vector<TComponent*> FComponents;
 };
 
-// A top-level window. Its activation event fires when the form becomes the active window while
-// the application stays active: at its first activation after being shown, and on a return from
-// another window of the program. A return from another program does not count, nor does an
-// activation while the activation handler runs, nor a return from a box that the activation
-// handler itself showed.
+// A top-level window. Its activation event fires when the form is first shown (whether or not
+// the window manager makes it the active window) and when it becomes the active window again
+// on a return from another window of the program. A return from another program does not
+// count, nor does an activation while the activation handler runs, nor a return from a box that
+// the activation handler itself showed.
 class TForm : public QWidget, public TComponent {
     Q_OBJECT
   public:
@@ -73,10 +73,11 @@ class TForm : public QWidget, public TComponent {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void WindowActivated();
+    void Activated();
     void ApplicationStateChanged(Qt::ApplicationState state);
 
     std::function<void()> FOnActivate;
+    bool FActive = false;  // as the activation event last told
     bool FActivatedSinceShown = false;
     bool FActivating = false;
     bool FDeactivatedWhileActivating = false;
