@@ -160,6 +160,12 @@ StandinService::StandinService(std::string host, int port)
     // Header and body go out in separate writes; without this, every loopback call waits on
     // delayed acknowledgement.
     FServer->set_tcp_nodelay(true);
+    // One listener per address and port: httplib's default adds SO_REUSEPORT, with which a
+    // second service on a port already taken would share its connections instead of failing.
+    FServer->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     // Short keep-alive and read limits let the server stop soon after a test, even while a
     // client still holds a connection open.
     FServer->set_keep_alive_timeout(1);
