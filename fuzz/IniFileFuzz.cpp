@@ -28,8 +28,8 @@ void Write(const uint8_t* data, size_t size) {
 void CheckRead(const TIniFile& ini, const char* section, const char* key) {
     const UnicodeString def = QStringLiteral("\n<absent>\n");
     try {
-        const UnicodeString value = ini.ReadString(QString::fromLatin1(section),
-                                                   QString::fromLatin1(key), def);
+        const UnicodeString value =
+            ini.ReadString(QString::fromLatin1(section), QString::fromLatin1(key), def);
         if (value == def) return;
         if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')) ||
             value.contains(QChar(u'\0')))

@@ -20,27 +20,41 @@ char16_t ByteToChar(unsigned char byte) {
     return char16_t(byte);
 }
 
+// ASCII and the Latin-1 letters keep their code as their byte.
+bool IsOwnByte(char16_t ch) {
+    return ch < 0x80 || char16_t(ch - 0xA0) < 0x60;
+}
+
 // The byte for a character, or -1 when the code page has none.
 int CharToByte(char16_t ch) {
-    if (ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF)) return ch;
+    if (IsOwnByte(ch)) return ch;
     for (int i = 0; i < 32; ++i) {
-        if (ByteToChar(static_cast<unsigned char>(0x80 + i)) == ch) return 0x80 + i;
+        const char16_t mapped = kHighControls[i];
+        if (mapped == ch || (mapped == 0 && ch == 0x80 + i)) return 0x80 + i;
     }
     return -1;
 }
 
 }  // namespace
 
-AnsiString ToAnsi(const UnicodeString& text) {
-    AnsiString bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
+AnsiString ToAnsi(QStringView text) {
+    // Written in place: a quote document of a hundred megabytes passes through here.
+    AnsiString bytes(text.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    const char16_t* at = text.utf16();
+    const char16_t* const end = at + text.size();
+    while (at != end) {
+        const char16_t ch = *at++;
+        if (IsOwnByte(ch)) {
+            *out++ = char(ch);
+            continue;
+        }
         // A surrogate pair is one character: one "?" for it.
-        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
-        const int byte = CharToByte(ch.unicode());
-        bytes.append(byte < 0 ? '?' : char(byte));
+        if (QChar::isHighSurrogate(ch) && at != end && QChar::isLowSurrogate(*at)) ++at;
+        const int byte = CharToByte(ch);
+        *out++ = byte < 0 ? '?' : char(byte);
     }
+    bytes.truncate(out - bytes.constData());
     return bytes;
 }
 

@@ -4,7 +4,7 @@
 #include "platform/Strings.h"
 
 // Characters that Windows-1252 cannot represent become "?".
-AnsiString ToAnsi(const UnicodeString& text);
+AnsiString ToAnsi(QStringView text);
 UnicodeString FromAnsi(const AnsiString& bytes);
 
 // True when every character of text has a Windows-1252 byte, so that ToAnsi loses nothing.

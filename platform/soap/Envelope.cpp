@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include <QXmlStreamReader>
+
+#include "platform/soap/ResultText.h"
 
 namespace {
 
@@ -450,6 +453,28 @@ void TReplyReader::CheckWellFormed() {
              .arg(FXml.errorString()));
 }
 
+// The text of a result is taken from the reply's bytes in one pass (ResultText.h), which is
+// much faster on a large quote document; the XML reader still judges all the rest. It reads
+// the reply around the text twice, with two different stand-in texts: only when both come back
+// as the result is the cut element the one the reader takes, and the reply around it sound.
+// Anything else is read whole by the XML reader, which gives the answer and the message.
+std::optional<UnicodeString> ReadCutReply(const QByteArray& body, const TMethodInfo& method,
+                                          const UnicodeString& endpoint) {
+    const QByteArray resultName = QByteArray(method.Name) + "Result";
+    std::optional<TResultCut> cut = CutElementText(body, QLatin1StringView(resultName));
+    if (!cut) return std::nullopt;
+    try {
+        for (const char* standIn : {"0", "1"}) {
+            const QByteArray document = cut->Head + standIn + cut->Tail;
+            if (TReplyReader(document, method, endpoint).Read() != QLatin1String(standIn))
+                return std::nullopt;
+        }
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+    return std::move(cut->Text);
+}
+
 }  // namespace
 
 TSoapRequest WriteRequest(const TInterfaceEntry& intf, const TMethodInfo& method,
@@ -468,5 +493,6 @@ UnicodeString ReadReply(const QByteArray& body, const TMethodInfo& method,
             QStringLiteral("Le service « %1 » a renvoyé une réponse vide au lieu d'une enveloppe "
                            "SOAP.")
                 .arg(endpoint));
+    if (std::optional<UnicodeString> text = ReadCutReply(body, method, endpoint)) return *text;
     return TReplyReader(body, method, endpoint).Read();
 }
