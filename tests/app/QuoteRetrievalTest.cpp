@@ -195,6 +195,11 @@ TEST_F(QuoteRetrievalTest, NoSessionStopsBeforeTheStoreCall) {
     EXPECT_EQ(auth->RequestCount(), 3u);
     EXPECT_EQ(store->RequestCount(), 0u);
     EXPECT_EQ(Exchange(), QByteArray("ancien devis"));
+
+    auth->Answer(kAuthOperation, "<Token>SESSION-44</Token>");
+    Click();
+    EXPECT_EQ(Exchange(), QByteArray("Devis PRJ\r\n"));
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 // A failed call is shown, leaves the file and the dialog as they were; the next click repeats
@@ -269,6 +274,8 @@ TEST_F(QuoteRetrievalTest, SaveCutShortLeavesThePreviousFileWhole) {
 
     ASSERT_EQ(boxes.Texts.size(), 1);
     EXPECT_TRUE(boxes.Texts[0].contains(exchangeFile)) << boxes.Texts[0].toStdString();
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("avant la fin")))
+        << boxes.Texts[0].toStdString();
     EXPECT_EQ(Exchange(), old);
     EXPECT_EQ(FolderEntries(), QStringList({"devis.txt", "tovin.ini"}));
     EXPECT_TRUE(dialog->isVisible());
