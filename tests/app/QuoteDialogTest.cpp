@@ -178,10 +178,12 @@ class QuoteDialogRunTest : public QuoteDialogTest, public ::testing::WithParamIn
 
 TEST_P(QuoteDialogRunTest, CancelOrCloseBoxEndsTheRun) {
     const bool closeBox = GetParam();
-    Install("127.0.0.155");
+    // A host for each case: the cases may run side by side.
+    const std::string host = closeBox ? "127.0.0.157" : "127.0.0.155";
+    Install(host);
     PrepareFiles();
-    StandinService auth("127.0.0.155", 9080);
-    StandinService vorlanex("127.0.0.155", 9082);
+    StandinService auth(host, 9080);
+    StandinService vorlanex(host, 9082);
     TFicheTovinRecupDevis* dialog = CreateDialog();
     QTimer::singleShot(0, dialog, [dialog, closeBox] {
         if (closeBox)
