@@ -31,7 +31,7 @@ class TFicheTovinRecupDevis : public TForm {
     UnicodeString FToken;
 
     // Lets the tests look at the run's state.
-    friend struct TFicheTovinRecupDevisInspector;
+    friend struct TFicheTovinRecupDevisFields;
 
   public:
     explicit TFicheTovinRecupDevis(TComponent* Owner);

@@ -12,12 +12,12 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "tests/app/DialogFields.h"
 #include "tests/app/DialogHarness.h"
-#include "tests/app/DialogInspector.h"
 
 namespace {
 
-using Inspector = TFicheTovinRecupDevisInspector;
+using Fields = TFicheTovinRecupDevisFields;
 
 const QByteArray kValidConfig = "[General]\r\nVersion=1\r\n[Devis]\r\nProjectUID=PRJ-1\r\n";
 
@@ -46,9 +46,6 @@ class ActivationTest : public ::testing::Test {
         FicheTovinRecupDevis->SetConfigFile(PathToAnsi(configFile));
         FicheTovinRecupDevis->show();
         return FicheTovinRecupDevis;
-    }
-    void Settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
     QByteArray Page() const { return settings.ConfiguratorPage.toUtf8(); }
     QByteArray Address(const QByteArray& clientAndToken, const QByteArray& project) const {
@@ -84,7 +81,7 @@ TEST_F(ActivationTest, OpensTheConfiguratorOnceOnTheExactAddress) {
 
     EXPECT_EQ(browser.Addresses,
               QList<QByteArray>({Address("4&authToken=" + token.toLatin1(), "PRJ-1")}));
-    EXPECT_EQ(Inspector::Token(*dialog), token);
+    EXPECT_EQ(Fields::Token(*dialog), token);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(boxes.Texts.isEmpty());
 }
@@ -122,7 +119,7 @@ TEST_F(ActivationTest, FailedChecksCloseTheDialogWithoutOpeningThePage) {
         Settle();
         EXPECT_EQ(boxes.Texts, c.messages);
         EXPECT_TRUE(browser.Addresses.isEmpty());
-        EXPECT_TRUE(Inspector::Token(*dialog).isEmpty());
+        EXPECT_TRUE(Fields::Token(*dialog).isEmpty());
     }
 }
 
@@ -149,7 +146,7 @@ TEST_F(ActivationTest, SecondActivationOpensAgainWithANewToken) {
     EXPECT_EQ(browser.Addresses,
               QList<QByteArray>({Address("4&authToken=" + firstToken, "PRJ-1"),
                                  Address("4&authToken=" + secondToken, "PRJ-2")}));
-    EXPECT_EQ(Inspector::Token(*dialog).toLatin1(), secondToken);
+    EXPECT_EQ(Fields::Token(*dialog).toLatin1(), secondToken);
 }
 
 // The project comes from outside: whatever it holds stays the one value of projectID.
@@ -185,7 +182,7 @@ TEST_F(ActivationTest, EmptyTokenAndNegativeClientNumberStillGiveEveryKey) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return !browser.Addresses.isEmpty(); }));
     Settle();
     EXPECT_EQ(browser.Addresses, QList<QByteArray>({Address("-1&authToken=", "PRJ-1")}));
-    EXPECT_TRUE(Inspector::Token(*dialog).isEmpty());
+    EXPECT_TRUE(Fields::Token(*dialog).isEmpty());
     EXPECT_TRUE(dialog->isVisible());
 }
 

@@ -9,12 +9,12 @@
 
 #include "app/UnitFicheTovin.h"
 #include "platform/Application.h"
+#include "tests/app/DialogFields.h"
 #include "tests/app/DialogHarness.h"
-#include "tests/app/DialogInspector.h"
 
 namespace {
 
-using Inspector = TFicheTovinRecupDevisInspector;
+using Fields = TFicheTovinRecupDevisFields;
 
 const QString kNotConfigured = QStringLiteral("Le configurateur Tovin n'est pas configuré.");
 
@@ -63,8 +63,8 @@ TEST_F(ConfigurationFileTest, ValuesAndVerdictOfExistingFiles) {
         const QByteArray content(c.content);
         const QString path = Write("tovin.ini", content);
         EXPECT_EQ(Read(path), c.unusable);
-        EXPECT_EQ(Inspector::Version(*dialog), c.version);
-        EXPECT_EQ(Inspector::ProjectUID(*dialog), c.project);
+        EXPECT_EQ(Fields::Version(*dialog), c.version);
+        EXPECT_EQ(Fields::ProjectUID(*dialog), c.project);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), content);  // only ever read
@@ -85,8 +85,8 @@ TEST_F(ConfigurationFileTest, MissingFileIsAnnouncedAndChangesNothing) {
         const QString path = *name ? folder.filePath(QString::fromLatin1(name)) : QString();
         EXPECT_TRUE(Read(path));
         EXPECT_EQ(boxes.Texts, QStringList({kNotConfigured}));
-        EXPECT_EQ(Inspector::Version(*dialog), AnsiString("2"));
-        EXPECT_EQ(Inspector::ProjectUID(*dialog), AnsiString("PRJ"));
+        EXPECT_EQ(Fields::Version(*dialog), AnsiString("2"));
+        EXPECT_EQ(Fields::ProjectUID(*dialog), AnsiString("PRJ"));
     }
 }
 
@@ -95,7 +95,7 @@ TEST_F(ConfigurationFileTest, LinkToAFileIsReadThroughToItsTarget) {
     const QString link = folder.filePath(QStringLiteral("tovin.ini"));
     ASSERT_TRUE(QFile::link(target, link));
     EXPECT_FALSE(Read(link));
-    EXPECT_EQ(Inspector::ProjectUID(*dialog), AnsiString("LIEN"));
+    EXPECT_EQ(Fields::ProjectUID(*dialog), AnsiString("LIEN"));
 }
 
 TEST(ExpectedVersionTest, HoldsOneBetweenTheOutermostInitialisationAndFinalisation) {

@@ -47,6 +47,10 @@ ModuleSettings TestSettings(const std::string& host) {
     return settings;
 }
 
+void Settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
 bool ProcessEventsUntil(const std::function<bool()>& done) {
     QDeadlineTimer deadline(30000);
     while (!done()) {

@@ -49,6 +49,10 @@ ModuleSettings TestSettings(const std::string& host);
 // Runs action from the event loop, once, as soon as condition holds.
 void WhenTrue(std::function<bool()> condition, std::function<void()> action);
 
+// Lets the events that are already on their way be handled: queued activations, the return
+// from a dismissed box.
+void Settle();
+
 // Runs the event loop until done() holds; false when it never came within a generous bound,
 // which only a broken module reaches.
 bool ProcessEventsUntil(const std::function<bool()>& done);

@@ -11,8 +11,8 @@
 #include "app/UnitFicheTovin.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
+#include "tests/app/DialogFields.h"
 #include "tests/app/DialogHarness.h"
-#include "tests/app/DialogInspector.h"
 #include "tests/support/StandinService.h"
 
 namespace {
@@ -144,7 +144,7 @@ TEST_F(QuoteDialogTest, ConstructionContactsNoService) {
         Install(host);
         {
             TFicheTovinRecupDevis dialog(nullptr);
-            EXPECT_EQ(TFicheTovinRecupDevisInspector::AuthClientId(dialog), 4);
+            EXPECT_EQ(TFicheTovinRecupDevisFields::AuthClientId(dialog), 4);
         }
         QCoreApplication::processEvents();
     }
@@ -158,7 +158,7 @@ TEST_F(QuoteDialogTest, ClientNumberComesFromTheSettings) {
     settings.AuthClientId = -1;
     InstallSettings(settings);
     TFicheTovinRecupDevis dialog(nullptr);
-    EXPECT_EQ(TFicheTovinRecupDevisInspector::AuthClientId(dialog), -1);
+    EXPECT_EQ(TFicheTovinRecupDevisFields::AuthClientId(dialog), -1);
 }
 
 TEST_F(QuoteDialogTest, PathAccessorsKeepWhatTheyAreGiven) {
@@ -209,7 +209,7 @@ TEST_F(QuoteDialogTest, DestructionReleasesStoreProxyThenAuthProxyThenControls) 
     auto* dialog = new TFicheTovinRecupDevis(nullptr);
     auto* authRIO = new THTTPRIO(nullptr);
     auto* vorlanexRIO = new THTTPRIO(nullptr);
-    TFicheTovinRecupDevisInspector::ReplaceProxies(
+    TFicheTovinRecupDevisFields::ReplaceProxies(
         *dialog, NS_Auth::GetAuthSoap(false, QString(), authRIO),
         NS_Vorlanex::GetVorlanexSoap(false, QString(), vorlanexRIO));
     QStringList order;

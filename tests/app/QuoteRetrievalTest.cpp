@@ -14,13 +14,13 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "tests/app/DialogFields.h"
 #include "tests/app/DialogHarness.h"
-#include "tests/app/DialogInspector.h"
 #include "tests/support/StandinService.h"
 
 namespace {
 
-using Inspector = TFicheTovinRecupDevisInspector;
+using Fields = TFicheTovinRecupDevisFields;
 
 const char kAuthOperation[] = "connectAutoWithAuthToken";
 const char kStoreOperation[] = "documentPrintDocumentByExternalCode";
@@ -83,7 +83,7 @@ class QuoteRetrievalTest : public ::testing::Test {
     // One click, and what the dialog does once its message, if any, is dismissed.
     void Click() {
         dialog->btnDevisRecuperer->click();
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        Settle();
     }
     QByteArray Exchange() const {
         QFile file(exchangeFile);
@@ -208,7 +208,7 @@ TEST_F(QuoteRetrievalTest, FailedCallsLeaveTheFileAndARetryWritesIt) {
     Start("127.0.0.183");
     WriteExchange("ancien devis");
     Open();
-    const AnsiString project = Inspector::ProjectUID(*dialog);
+    const AnsiString project = Fields::ProjectUID(*dialog);
 
     auth->Fault(kAuthOperation, "soap:Receiver", "Jeton refus\xC3\xA9");
     Click();
@@ -224,7 +224,7 @@ TEST_F(QuoteRetrievalTest, FailedCallsLeaveTheFileAndARetryWritesIt) {
     EXPECT_TRUE(boxes.Texts[1].contains(QStringLiteral("Projet inconnu")));
     EXPECT_EQ(Exchange(), QByteArray("ancien devis"));
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(Inspector::ProjectUID(*dialog), project);
+    EXPECT_EQ(Fields::ProjectUID(*dialog), project);
 
     moment = moment.addSecs(60);
     store->Answer(kStoreOperation, "Devis final");

@@ -45,9 +45,6 @@ class ToolkitTest : public ::testing::Test {
         EXPECT_TRUE(QTest::qWaitForWindowActive(form));
         return form;
     }
-    void Settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
 
     TApplication application;
     MessageBoxRecorder boxes;

@@ -1,8 +1,8 @@
 #pragma once
-// The tests' view of the dialog's private state.
+// The tests' view of the dialog's private fields.
 #include "app/UnitFicheTovin.h"
 
-struct TFicheTovinRecupDevisInspector {
+struct TFicheTovinRecupDevisFields {
     static void ReplaceProxies(TFicheTovinRecupDevis& dialog, NS_Auth::_di_AuthSoap auth,
                                NS_Vorlanex::_di_VorlanexSoap vorlanex) {
         dialog.FAuthSoap = std::move(auth);
