@@ -46,11 +46,13 @@ void TForm::Close() {
 }
 
 void TForm::Dispatch(const std::function<void()>& handler) {
+    ++FHandlerDepth;
     try {
         handler();
     } catch (...) {
         HandleException();
     }
+    --FHandlerDepth;
 }
 
 void TForm::SetDialogFrame(int clientWidth, int clientHeight) {
@@ -80,7 +82,7 @@ bool TForm::event(QEvent* event) {
         case QEvent::WindowDeactivate:
             if (!FActive) break;
             FActive = false;
-            FDeactivatedWhileActivating = FActivating;
+            FDeactivatedInHandler = FHandlerDepth > 0;
             FLeftApplication = QGuiApplication::applicationState() != Qt::ApplicationActive;
             break;
         default:
@@ -98,10 +100,10 @@ void TForm::Activated() {
     if (FActive) return;
     FActive = true;
     const bool returned = FActivatedSinceShown;
-    const bool counts = !returned || !(FLeftApplication || FDeactivatedWhileActivating);
+    const bool counts = !returned || !(FLeftApplication || FDeactivatedInHandler);
     FActivatedSinceShown = true;
     FLeftApplication = false;
-    FDeactivatedWhileActivating = false;
+    FDeactivatedInHandler = false;
     if (FActivating || !counts || !isVisible() || !FOnActivate) return;
     FActivating = true;
     Dispatch(FOnActivate);

@@ -48,7 +48,9 @@ class TComponent {
 // the window manager makes it the active window) and when it becomes the active window again
 // on a return from another window of the program. A return from another program does not
 // count, nor does an activation while the activation handler runs, nor a return from a box that
-// the activation handler itself showed.
+// one of the form's own handlers showed, the display of its exception included: a failed click
+// leaves the form's state as it was, and a message on activation does not come back each time
+// it is dismissed.
 class TForm : public QWidget, public TComponent {
     Q_OBJECT
   public:
@@ -80,7 +82,8 @@ class TForm : public QWidget, public TComponent {
     bool FActive = false;  // as the activation event last told
     bool FActivatedSinceShown = false;
     bool FActivating = false;
-    bool FDeactivatedWhileActivating = false;
+    bool FDeactivatedInHandler = false;  // the window was left for a box of a handler
+    int FHandlerDepth = 0;
     bool FLeftApplication = false;
 };
 

@@ -231,8 +231,11 @@ TEST_F(QuoteRetrievalTest, FailedCallsLeaveTheFileAndARetryWritesIt) {
     Click();
     EXPECT_EQ(Exchange(), QByteArray("Devis final\r\n"));
     EXPECT_FALSE(dialog->isVisible());
+    // Dismissing the failures' boxes neither reopened the configurator nor made a new token.
+    EXPECT_EQ(browser.Addresses.size(), 1);
     const auto authCalls = auth->Requests();
     ASSERT_EQ(authCalls.size(), 3u);
+    EXPECT_EQ(RequestValue(authCalls[0], "authToken"), LatestToken());
     EXPECT_EQ(RequestValue(authCalls[2], "authToken"), LatestToken());
     EXPECT_EQ(RequestValue(store->Requests().back(), "sessionID"), QStringLiteral("SESSION-43"));
 }

@@ -57,14 +57,18 @@ TEST_F(ToolkitTest, FirstShowingActivatesOnce) {
     EXPECT_EQ(form->Activations, 1);
 }
 
-TEST_F(ToolkitTest, ReturnFromABoxOfAHandlerActivatesAgain) {
+// A click that failed leaves the form as it was: its boxes, the display of its exception
+// included, do not run the activation again when they are dismissed.
+TEST_F(ToolkitTest, ReturnFromABoxOfAClickHandlerIsNoActivation) {
     ShowForm();
     form->OnClick = [] { ShowMessage(QStringLiteral("Un message")); };
     form->Button->click();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return form->Activations == 2; }));
+    form->OnClick = [] { throw Exception(QStringLiteral("Le service ne répond pas.")); };
+    form->Button->click();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return form->isActiveWindow(); }));
     Settle();
-    EXPECT_EQ(form->Activations, 2);
-    EXPECT_EQ(boxes.Texts, QStringList({"Un message"}));
+    EXPECT_EQ(form->Activations, 1);
+    EXPECT_EQ(boxes.Texts, QStringList({"Un message", "Le service ne répond pas."}));
 }
 
 // Otherwise a message shown on activation would come back each time it is dismissed.
