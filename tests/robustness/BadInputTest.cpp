@@ -47,7 +47,8 @@ TEST_F(ConfigurationInputTest, FilesThatCannotBeReadAreShownAndNothingIsOpened) 
         WriteFile(huge, text);
     }
     const QString binary = folder.filePath(QStringLiteral("binary.ini"));
-    WriteFile(binary, QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR[Devis]\nProjectUID=x\n", 40));
+    static const char png[] = "\x89PNG\r\n\x1A\n\0\0\0\rIHDR[Devis]\nProjectUID=x\n";
+    WriteFile(binary, QByteArray(png, sizeof png - 1));
     const QString pipe = folder.filePath(QStringLiteral("pipe.ini"));
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
 
