@@ -5,11 +5,11 @@
 #include "platform/Strings.h"
 
 class Exception : public std::runtime_error {
-public:
+  public:
     explicit Exception(const UnicodeString& message)
         : std::runtime_error(message.toStdString()), FMessage(message) {}
     const UnicodeString& Message() const { return FMessage; }
 
-private:
+  private:
     UnicodeString FMessage;
 };

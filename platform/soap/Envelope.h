@@ -12,17 +12,17 @@
 
 // A reply that could not be read as the operation's result or fault; the message names the peer.
 class ESOAPHTTPException : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 // A fault sent back by the service: the message is the fault's reason text.
 class ERemotableException : public Exception {
-public:
+  public:
     ERemotableException(const UnicodeString& reason, const UnicodeString& faultCode)
         : Exception(reason), FFaultCode(faultCode) {}
     const UnicodeString& FaultCode() const { return FFaultCode; }
 
-private:
+  private:
     UnicodeString FFaultCode;
 };
 

@@ -28,8 +28,8 @@ struct TInterfaceEntry {
     UnicodeString WSDLEncoding;
     UnicodeString Doc;
     UnicodeString ExtName;
-    UnicodeString SOAPAction;     // pattern; "%operationName%" stands for the operation
-    std::vector<int> Options;     // TIntfInvokeOption ordinals, in registration order, no repeats
+    UnicodeString SOAPAction;  // pattern; "%operationName%" stands for the operation
+    std::vector<int> Options;  // TIntfInvokeOption ordinals, in registration order, no repeats
     bool HasOption(TIntfInvokeOption option) const;
     // The action of one operation: the pattern with the placeholder replaced.
     UnicodeString ActionFor(const char* operation) const;
@@ -47,7 +47,7 @@ struct TParamEntry {
 };
 
 class TInvokableClassRegistry {
-public:
+  public:
     void RegisterInterface(const TIntfTypeInfo* info, const UnicodeString& namespaceURI,
                            const UnicodeString& WSDLEncoding, const UnicodeString& doc = {},
                            const UnicodeString& extName = {});
@@ -67,7 +67,7 @@ public:
     const std::vector<TInterfaceEntry>& Interfaces() const { return FInterfaces; }
     const std::vector<TParamEntry>& Params() const { return FParams; }
 
-private:
+  private:
     TInterfaceEntry& EntryFor(const TIntfTypeInfo* info);
     std::vector<TInterfaceEntry> FInterfaces;
     std::vector<TParamEntry> FParams;
@@ -81,13 +81,13 @@ struct TRemotableTypeEntry {
 };
 
 class TRemotableTypeRegistry {
-public:
+  public:
     void RegisterXSInfo(const TTypeInfo* info, const UnicodeString& URI = {},
                         const UnicodeString& name = {}, const UnicodeString& extName = {});
     const TRemotableTypeEntry* GetXSInfo(const TTypeInfo* info) const;
     const std::vector<TRemotableTypeEntry>& Entries() const { return FEntries; }
 
-private:
+  private:
     std::vector<TRemotableTypeEntry> FEntries;
 };
 

@@ -5,13 +5,13 @@
 #include "platform/Strings.h"
 
 class TXSDateTime {
-public:
+  public:
     TXSDateTime() = default;
     explicit TXSDateTime(const QDateTime& value) : FValue(value) {}
     const QDateTime& AsDateTime() const { return FValue; }
     // The lexical form, e.g. "2026-12-21T10:30:00.250+01:00".
     UnicodeString NativeToXS() const;
 
-private:
+  private:
     QDateTime FValue;
 };

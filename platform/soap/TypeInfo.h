@@ -43,6 +43,6 @@ struct TIntfTypeInfo : TTypeInfo {
 
 // The base of every interface that the runtime can call from its type description.
 class IInvokable {
-public:
+  public:
     virtual ~IInvokable() = default;
 };
