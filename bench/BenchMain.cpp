@@ -1,6 +1,7 @@
 // Runs every benchmark, then prints the three ratios the module is held to, each from figures
 // measured in this same run (medians of the repetitions).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@ namespace {
 // Keeps the median real time of every benchmark, by name and argument ("BM_CopyToFile/100").
 class RecordingReporter : public benchmark::ConsoleReporter {
   public:
+    RecordingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Aggregate ||

@@ -1,6 +1,8 @@
 // The reply of a quote document carried to the exchange file, against writing as many bytes
-// to a file from memory.
+// to a file from memory, as durably: the save syncs its data to the disk before it renames the
+// file into place, so the copy does too.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,7 +28,7 @@ void BM_CopyToFile(benchmark::State& state) {
     for (auto _ : state) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(body) != body.size()) {
+            file.write(body) != body.size() || !file.flush() || fdatasync(file.handle()) != 0) {
             state.SkipWithError("the copy could not be written");
             break;
         }
