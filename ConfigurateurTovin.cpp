@@ -1,6 +1,44 @@
-// The module's program: the platform's start-up runs the module's entry.
-#include "app/ModuleEntry.h"
+#include "ConfigurateurTovin.h"
 
-int main(int argc, char** argv) {
-    return RunModule(argc, argv);
+#include "app/UnitFicheTovin.h"
+#include "platform/Application.h"
+#include "platform/CodePage.h"
+#include "platform/CommandLine.h"
+#include "platform/Dialogs.h"
+#include "settings/ModuleSettings.h"
+
+namespace {
+
+const char* const kUsage = "Verifiez vos paramétres !\n1. Fichier temp.\n2. Fichier config Tovin.";
+
+int ModuleMain() {
+    try {
+        if (ParamCount() != 2) {
+            ShowMessage(QString::fromUtf8(kUsage));
+            return 0;
+        }
+        // A module that is not set up stops here, before any window or proxy.
+        Settings();
+        Application->Initialize();
+        Application->MainFormOnTaskBar = true;
+        Application->CreateForm(FicheTovinRecupDevis);
+        FicheTovinRecupDevis->SetTempFile(PathToAnsi(ParamStr(1)));
+        FicheTovinRecupDevis->SetConfigFile(PathToAnsi(ParamStr(2)));
+        Application->Run();
+    } catch (const Exception& exception) {
+        Application->ShowException(exception);
+    } catch (...) {
+        try {
+            throw Exception(UnicodeString());
+        } catch (const Exception& exception) {
+            Application->ShowException(exception);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunModule(int argc, char** argv) {
+    return RunProgram(argc, argv, &ModuleMain);
 }

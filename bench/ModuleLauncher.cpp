@@ -1,6 +1,6 @@
 // The module's program as the start-up benchmark runs it: the same entry, with the browser
 // recorder linked in.
-#include "app/ModuleEntry.h"
+#include "ConfigurateurTovin.h"
 
 int main(int argc, char** argv) {
     return RunModule(argc, argv);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ModuleEntry.h"
+#include "ConfigurateurTovin.h"
 #include "app/UnitFicheTovin.h"
 #include "platform/Application.h"
 #include "tests/app/DialogHarness.h"
