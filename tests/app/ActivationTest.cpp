@@ -35,11 +35,7 @@ class ActivationTest : public ::testing::Test {
         settings = std::move(s);
         InstallSettings(settings);
     }
-    void WriteConfig(const QByteArray& content) {
-        QFile file(configFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-    }
+    void WriteConfig(const QByteArray& content) { WriteFile(configFile, content); }
     TFicheTovinRecupDevis* ShowDialog() {
         application.CreateForm(FicheTovinRecupDevis);
         FicheTovinRecupDevis->SetTempFile(PathToAnsi(folder.filePath(QStringLiteral("devis.txt"))));

@@ -27,9 +27,7 @@ class ConfigurationFileTest : public ::testing::Test {
     }
     QString Write(const char* name, const QByteArray& content) {
         const QString path = folder.filePath(QString::fromLatin1(name));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        WriteFile(path, content);
         return path;
     }
     bool Read(const QString& path) { return dialog->ReadConfig(path.toLocal8Bit()); }
@@ -65,9 +63,7 @@ TEST_F(ConfigurationFileTest, ValuesAndVerdictOfExistingFiles) {
         EXPECT_EQ(Read(path), c.unusable);
         EXPECT_EQ(Fields::Version(*dialog), c.version);
         EXPECT_EQ(Fields::ProjectUID(*dialog), c.project);
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), content);  // only ever read
+        EXPECT_EQ(FileBytes(path), content);  // only ever read
     }
     EXPECT_TRUE(boxes.Texts.isEmpty());
 }

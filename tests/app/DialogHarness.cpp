@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
+#include <QFile>
 #include <QMessageBox>
 #include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/StandinService.h"
 
@@ -79,4 +82,15 @@ QString RequestValue(const RecordedRequest& request, const char* parameter) {
             return reader.readElementText();
     }
     return QString();
+}
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
 }

@@ -53,6 +53,12 @@ void WhenTrue(std::function<bool()> condition, std::function<void()> action);
 // from a dismissed box.
 void Settle();
 
+// Makes content the whole of the file at path; a test failure when it can't.
+void WriteFile(const QString& path, const QByteArray& content);
+
+// The bytes of the file at path, or "<no file>" when there is none to read.
+QByteArray FileBytes(const QString& path);
+
 // Runs the event loop until done() holds; false when it never came within a generous bound,
 // which only a broken module reaches.
 bool ProcessEventsUntil(const std::function<bool()>& done);

@@ -73,10 +73,7 @@ TEST_F(ModuleEntryTest, AnyOtherArgumentCountShowsTheUsageOnly) {
 TEST_F(ModuleEntryTest, RunEndedByCancelReturnsZeroAndWritesNothing) {
     const QString exchange = InFolder("devis.txt");
     const QString config = InFolder("tovin.ini");
-    QFile file(config);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[General]\nVersion=1\n[Devis]\nProjectUID=PRJ-1\n");
-    file.close();
+    WriteFile(config, "[General]\nVersion=1\n[Devis]\nProjectUID=PRJ-1\n");
     QStringList handedOver;
     WhenTrue([&] { return !browser.Addresses.isEmpty(); },
              [&] {

@@ -27,9 +27,7 @@ class QuoteDialogTest : public ::testing::Test {
         ASSERT_TRUE(folder.isValid());
         configFile = folder.filePath(QStringLiteral("tovin.ini"));
         exchangeFile = folder.filePath(QStringLiteral("devis.txt"));
-        QFile config(configFile);
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write("[General]\r\nVersion=1\r\n[Devis]\r\nProjectUID=PRJ-1\r\n");
+        WriteFile(configFile, "[General]\r\nVersion=1\r\n[Devis]\r\nProjectUID=PRJ-1\r\n");
     }
 
     TFicheTovinRecupDevis* CreateDialog() {

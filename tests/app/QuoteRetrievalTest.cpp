@@ -60,9 +60,7 @@ class QuoteRetrievalTest : public ::testing::Test {
         ASSERT_TRUE(folder.isValid());
         configFile = folder.filePath(QStringLiteral("tovin.ini"));
         exchangeFile = folder.filePath(QStringLiteral("devis.txt"));
-        QFile config(configFile);
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write("[General]\nVersion=1\n[Devis]\nProjectUID=PRJ-\xE9\n");
+        WriteFile(configFile, "[General]\nVersion=1\n[Devis]\nProjectUID=PRJ-\xE9\n");
         moment = QDateTime(QDate(2024, 3, 9), QTime(14, 5, 7, 250));
         SetClockForTesting([this] { return moment; });
         auth->Answer(kAuthOperation, "<Token>SESSION-42</Token>");
@@ -85,15 +83,8 @@ class QuoteRetrievalTest : public ::testing::Test {
         dialog->btnDevisRecuperer->click();
         Settle();
     }
-    QByteArray Exchange() const {
-        QFile file(exchangeFile);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
-    }
-    void WriteExchange(const QByteArray& content) {
-        QFile file(exchangeFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-    }
+    QByteArray Exchange() const { return FileBytes(exchangeFile); }
+    void WriteExchange(const QByteArray& content) { WriteFile(exchangeFile, content); }
     QStringList FolderEntries() const {
         return QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
     }

@@ -1,7 +1,6 @@
 #include "tests/robustness/DialogRun.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include "platform/CodePage.h"
 #include "platform/soap/THTTPRIO.h"
@@ -62,17 +61,6 @@ void DialogRunTest::LimitCalls(int ms) {
     for (THTTPRIO* rio : {authRIO, storeRIO}) rio->CallTimeoutMs = rio->ConnectTimeoutMs = ms;
     TFicheTovinRecupDevisFields::ReplaceProxies(*dialog, NS_Auth::GetAuthSoap(false, {}, authRIO),
                                                 NS_Vorlanex::GetVorlanexSoap(false, {}, storeRIO));
-}
-
-QByteArray DialogRunTest::Exchange() const {
-    QFile file(exchangeFile);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
-}
-
-void DialogRunTest::WriteFile(const QString& path, const QByteArray& content) const {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(file.write(content), content.size());
 }
 
 QString DialogRunTest::OnlyMessage() {

@@ -34,8 +34,7 @@ class DialogRunTest : public ::testing::Test {
     // The dialog's proxies on objects of their own whose whole call lasts at most ms.
     void LimitCalls(int ms);
 
-    QByteArray Exchange() const;
-    void WriteFile(const QString& path, const QByteArray& content) const;
+    QByteArray Exchange() const { return FileBytes(exchangeFile); }
     bool DialogOpen() const { return dialog != nullptr && dialog->isVisible(); }
     // The one message shown since the last call, or a test failure.
     QString OnlyMessage();
