@@ -1,10 +1,10 @@
 #include "ConfigurateurTovin.h"
 
 #include "app/UnitFicheTovin.h"
-#include "platform/Application.h"
-#include "platform/CodePage.h"
-#include "platform/CommandLine.h"
-#include "platform/Dialogs.h"
+#include "platform/runtime/CodePage.h"
+#include "platform/toolkit/Application.h"
+#include "platform/toolkit/CommandLine.h"
+#include "platform/toolkit/Dialogs.h"
 #include "settings/ModuleSettings.h"
 
 namespace {

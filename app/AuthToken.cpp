@@ -1,8 +1,8 @@
 #include "app/AuthToken.h"
 
-#include "platform/Cipher.h"
-#include "platform/Clock.h"
-#include "platform/CodePage.h"
+#include "platform/runtime/Cipher.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/CodePage.h"
 
 UnicodeString TokenTimestamp(const QDateTime& moment) {
     // The day runs straight into the hour; the "T" goes between them.

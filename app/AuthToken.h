@@ -4,7 +4,7 @@
 // every byte of its form is fixed.
 #include <QDateTime>
 
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
 #include "settings/ModuleSettings.h"
 
 // The 24 characters "yyyy-MM-ddThh:mm:ss.zzzZ" of a local wall-clock moment. The "Z" is part

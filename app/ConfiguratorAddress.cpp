@@ -1,6 +1,6 @@
 #include "app/ConfiguratorAddress.h"
 
-#include "platform/CodePage.h"
+#include "platform/runtime/CodePage.h"
 
 AnsiString ConfiguratorAddress(const AnsiString& page, int authClientId, const AnsiString& token,
                                const AnsiString& applicationCode, const AnsiString& projectUID) {

@@ -1,6 +1,6 @@
 #pragma once
 // The web configurator's address for one project.
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
 
 // page, then "?mode=lienCrm&authClientId=", the client number in decimal, "&authToken=", the
 // token, "&application=", the application code, "&projectID=", the project UID and

@@ -1,6 +1,6 @@
 #pragma once
 // The session identifier in the authentication service's reply.
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
 
 // The text between the reply's first "<Token>" and its first "</Token>", the latter searched
 // from the reply's start. Markers match exactly (case, no blanks, no XML reading). Empty when

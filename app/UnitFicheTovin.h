@@ -1,8 +1,8 @@
 #pragma once
 // The quote dialog "Configurateur Tovin": the module's only window and its main form, and the
 // holder of one run's state.
-#include "platform/Forms.h"
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
+#include "platform/toolkit/Forms.h"
 #include "services/Auth.h"
 #include "services/Vorlanex.h"
 

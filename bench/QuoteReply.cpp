@@ -1,6 +1,6 @@
 #include "bench/QuoteReply.h"
 
-#include "platform/StringList.h"
+#include "platform/runtime/StringList.h"
 #include "platform/soap/Envelope.h"
 
 const TMethodInfo kPrintByExternalCode{"documentPrintDocumentByExternalCode",

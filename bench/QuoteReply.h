@@ -3,7 +3,7 @@
 // document is markup escaped as the result's text, with French text and prices.
 #include <QByteArray>
 
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
 #include "platform/soap/TypeInfo.h"
 
 extern const TMethodInfo kPrintByExternalCode;

@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "platform/Exception.h"
-#include "platform/IniFile.h"
+#include "platform/runtime/Exception.h"
+#include "platform/runtime/IniFile.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/CodePage.h"
-#include "platform/Exception.h"
+#include "platform/runtime/CodePage.h"
+#include "platform/runtime/Exception.h"
 #include "platform/soap/Envelope.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <variant>
 
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
 #include "platform/soap/SoapValue.h"
 #include "platform/soap/TXSDateTime.h"
 #include "platform/soap/TypeInfo.h"

@@ -6,7 +6,7 @@
 
 #include <QUuid>
 
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
 #include "platform/soap/THTTPRIO.h"
 #include "platform/soap/TypeInfo.h"
 #include "services/SoapBinding.h"

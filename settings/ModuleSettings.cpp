@@ -5,9 +5,9 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/Cipher.h"
-#include "platform/Exception.h"
-#include "platform/IniFile.h"
+#include "platform/runtime/Cipher.h"
+#include "platform/runtime/Exception.h"
+#include "platform/runtime/IniFile.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The module settings: section [Module] of the settings file, read once per run.
 // A setting whose value is absent or empty takes its default; one without a default must be
 // present. The password, the key and the IV are never put into a message.
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
 
 struct ModuleSettings {
     UnicodeString ServiceHost;       // required

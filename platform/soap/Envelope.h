@@ -5,8 +5,8 @@
 
 #include <QByteArray>
 
-#include "platform/Exception.h"
-#include "platform/Strings.h"
+#include "platform/runtime/Exception.h"
+#include "platform/runtime/Strings.h"
 #include "platform/soap/Registry.h"
 #include "platform/soap/SoapValue.h"
 

@@ -2,7 +2,7 @@
 // One synchronous HTTP/1.1 POST over libcurl's easy interface; one handle per transport.
 #include <QByteArray>
 
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
 
 struct THttpReply {
     long Status = 0;

@@ -8,7 +8,7 @@
 #include <QByteArrayView>
 #include <QLatin1StringView>
 
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
 
 // The text of an element's content as an XML reader gives it (line ends folded to LF), when
 // the content is made only of character data, character references, the five predefined

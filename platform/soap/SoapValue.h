@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <variant>
 
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
 #include "platform/soap/TXSDateTime.h"
 #include "platform/soap/TypeInfo.h"
 

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QUuid>
 
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
 #include "platform/soap/SoapValue.h"
 #include "platform/soap/TypeInfo.h"
 

@@ -2,7 +2,7 @@
 // An xsd:dateTime value: a moment with the offset it was given in.
 #include <QDateTime>
 
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
 
 class TXSDateTime {
   public:

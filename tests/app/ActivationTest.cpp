@@ -9,9 +9,9 @@
 
 #include "app/AuthToken.h"
 #include "app/UnitFicheTovin.h"
-#include "platform/Application.h"
-#include "platform/Clock.h"
-#include "platform/CodePage.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/CodePage.h"
+#include "platform/toolkit/Application.h"
 #include "tests/app/DialogFields.h"
 #include "tests/app/DialogHarness.h"
 

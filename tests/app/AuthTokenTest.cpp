@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Clock.h"
-#include "platform/CodePage.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/CodePage.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "app/UnitFicheTovin.h"
-#include "platform/Application.h"
+#include "platform/toolkit/Application.h"
 #include "tests/app/DialogFields.h"
 #include "tests/app/DialogHarness.h"
 

@@ -14,7 +14,7 @@
 
 #include "ConfigurateurTovin.h"
 #include "app/UnitFicheTovin.h"
-#include "platform/Application.h"
+#include "platform/toolkit/Application.h"
 #include "tests/app/DialogHarness.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <QTimer>
 
 #include "app/UnitFicheTovin.h"
-#include "platform/Application.h"
-#include "platform/CodePage.h"
+#include "platform/runtime/CodePage.h"
+#include "platform/toolkit/Application.h"
 #include "tests/app/DialogFields.h"
 #include "tests/app/DialogHarness.h"
 #include "tests/support/StandinService.h"

@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
+#include "platform/toolkit/Application.h"
+#include "platform/toolkit/Dialogs.h"
 #include "tests/app/DialogHarness.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "platform/CodePage.h"
+#include "platform/runtime/CodePage.h"
 #include "platform/soap/THTTPRIO.h"
 #include "services/Auth.h"
 #include "services/Vorlanex.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/UnitFicheTovin.h"
-#include "platform/Application.h"
+#include "platform/toolkit/Application.h"
 #include "tests/app/DialogHarness.h"
 #include "tests/support/StandinService.h"
 

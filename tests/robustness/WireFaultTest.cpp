@@ -6,7 +6,7 @@
 #include <QFile>
 #include <functional>
 
-#include "platform/CodePage.h"
+#include "platform/runtime/CodePage.h"
 #include "tests/robustness/DialogRun.h"
 #include "tests/support/SilentServer.h"
 

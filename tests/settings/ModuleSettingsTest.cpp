@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Exception.h"
+#include "platform/runtime/Exception.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
-// Every test binary runs inside one QApplication, as the module does, on the offscreen
-// platform unless the environment asks for another (test discovery included).
-#include <QApplication>
+// The tests below the window toolkit run inside a QCoreApplication: they draw nothing, and so
+// link nothing of Qt Gui or Widgets.
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -3,8 +3,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
-#include "platform/Cipher.h"
-#include "platform/CodePage.h"
+#include "platform/runtime/Cipher.h"
+#include "platform/runtime/CodePage.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/Exception.h"
+#include "platform/runtime/Exception.h"
 #include "settings/ModuleSettings.h"
 #include "tools/tovin-standin/QuoteDocument.h"
 #include "tools/tovin-standin/StandinOptions.h"

@@ -1,4 +1,4 @@
-#include "platform/IniFile.h"
+#include "platform/runtime/IniFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Exception.h"
+#include "platform/runtime/Exception.h"
 
 namespace {
 

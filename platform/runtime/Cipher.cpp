@@ -1,4 +1,4 @@
-#include "platform/Cipher.h"
+#include "platform/runtime/Cipher.h"
 
 #include <openssl/evp.h>
 

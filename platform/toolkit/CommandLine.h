@@ -1,6 +1,6 @@
 #pragma once
 // The process's command line, as the program's start-up received it.
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
 
 // Kept by the start-up before the entry runs; the vector must outlive the program's run.
 void SetCommandLine(int argc, char** argv);

@@ -1,4 +1,4 @@
-#include "platform/Shell.h"
+#include "platform/toolkit/Shell.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -28,7 +28,7 @@
 // - a directory, a special file (pipe, device), a file that cannot be opened (permissions),
 //   a file larger than 16 MiB, or a file holding NUL characters (not ini text): Exception with
 //   a French message naming the file, since a default would hide a file the user did provide.
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
 
 class TIniFile {
   public:

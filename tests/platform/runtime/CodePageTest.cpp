@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/CodePage.h"
-#include "platform/Exception.h"
+#include "platform/runtime/CodePage.h"
+#include "platform/runtime/Exception.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/CommandLine.h"
+#include "platform/toolkit/CommandLine.h"
 
 namespace {
 

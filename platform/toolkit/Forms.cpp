@@ -1,11 +1,11 @@
-#include "platform/Forms.h"
+#include "platform/toolkit/Forms.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QTimer>
 #include <algorithm>
 
-#include "platform/Application.h"
+#include "platform/toolkit/Application.h"
 
 bool TLabel::event(QEvent* event) {
     const bool handled = QLabel::event(event);

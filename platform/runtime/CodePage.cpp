@@ -1,6 +1,6 @@
-#include "platform/CodePage.h"
+#include "platform/runtime/CodePage.h"
 
-#include "platform/Exception.h"
+#include "platform/runtime/Exception.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // AES-256-CBC encryption and decryption, and standard base64 (RFC 4648 section 4, no line breaks).
 #include <optional>
 
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
 
 constexpr qsizetype kAes256KeySize = 32;
 constexpr qsizetype kAesBlockSize = 16;

@@ -5,8 +5,8 @@
 #include <QEventLoop>
 #include <memory>
 
-#include "platform/Exception.h"
-#include "platform/Forms.h"
+#include "platform/runtime/Exception.h"
+#include "platform/toolkit/Forms.h"
 
 class TApplication : public TComponent {
   public:

@@ -1,6 +1,6 @@
 #pragma once
 // Modal message boxes of the toolkit.
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
 
 // A modal box with the text and an OK button; returns when the user has dismissed it. Works
 // before the application object is initialised and with no form in existence.

@@ -2,7 +2,7 @@
 // The platform's base exception: a message the user can act on, shown as it stands.
 #include <stdexcept>
 
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
 
 class Exception : public std::runtime_error {
   public:

@@ -1,10 +1,10 @@
-#include "platform/StringList.h"
+#include "platform/runtime/StringList.h"
 
 #include <QSaveFile>
 #include <algorithm>
 
-#include "platform/CodePage.h"
-#include "platform/Exception.h"
+#include "platform/runtime/CodePage.h"
+#include "platform/runtime/Exception.h"
 
 namespace {
 

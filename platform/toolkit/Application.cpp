@@ -1,8 +1,8 @@
-#include "platform/Application.h"
+#include "platform/toolkit/Application.h"
 
-#include "platform/CommandLine.h"
-#include "platform/Dialogs.h"
-#include "platform/GuiApplication.h"
+#include "platform/toolkit/CommandLine.h"
+#include "platform/toolkit/Dialogs.h"
+#include "platform/toolkit/GuiApplication.h"
 
 TApplication* Application = nullptr;
 

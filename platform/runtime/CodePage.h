@@ -1,7 +1,7 @@
 #pragma once
 // The module code page: Windows-1252, the 8-bit code page of the module's French-speaking users.
 // Every conversion between UnicodeString and AnsiString goes through these functions.
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
 
 // Characters that Windows-1252 cannot represent become "?".
 AnsiString ToAnsi(QStringView text);

@@ -1,10 +1,10 @@
-#include "platform/Dialogs.h"
+#include "platform/toolkit/Dialogs.h"
 
 #include <QMessageBox>
 #include <QPointer>
 
-#include "platform/Application.h"
-#include "platform/GuiApplication.h"
+#include "platform/toolkit/Application.h"
+#include "platform/toolkit/GuiApplication.h"
 
 namespace {
 

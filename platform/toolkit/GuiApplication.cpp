@@ -1,6 +1,6 @@
-#include "platform/GuiApplication.h"
+#include "platform/toolkit/GuiApplication.h"
 
-#include "platform/CommandLine.h"
+#include "platform/toolkit/CommandLine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/IniFile.h"
+#include "platform/runtime/IniFile.h"
 
 #include <ini.h>
 
@@ -9,8 +9,8 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/CodePage.h"
-#include "platform/Exception.h"
+#include "platform/runtime/CodePage.h"
+#include "platform/runtime/Exception.h"
 
 namespace {
 

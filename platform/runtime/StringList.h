@@ -2,7 +2,7 @@
 // A list of text lines and its save to a file.
 #include <QStringList>
 
-#include "platform/Strings.h"
+#include "platform/runtime/Strings.h"
 
 class TStringList {
   public:
