@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -20,6 +21,11 @@ namespace {
 using Fields = TFicheTovinRecupDevisFields;
 
 const QByteArray kValidConfig = "[General]\r\nVersion=1\r\n[Devis]\r\nProjectUID=PRJ-1\r\n";
+
+QByteArray Utf16WithMark(const QString& text) {
+    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    return encoder(text);
+}
 
 class ActivationTest : public ::testing::Test {
   protected:
@@ -90,6 +96,12 @@ TEST_F(ActivationTest, FailedChecksCloseTheDialogWithoutOpeningThePage) {
         QStringList messages;
     };
     const QString update = QStringLiteral("Veuillez mettre à jour le module Tovin.");
+    const QString uncarried =
+        QStringLiteral(
+            "L'identifiant du projet donné dans le fichier « %1 » contient des "
+            "caractères que le module ne sait pas représenter ; le configurateur n'a "
+            "pas été ouvert. Prévenez l'administrateur.")
+            .arg(configFile);
     const Case cases[] = {
         {"missing file",
          std::nullopt,
@@ -99,6 +111,14 @@ TEST_F(ActivationTest, FailedChecksCloseTheDialogWithoutOpeningThePage) {
         {"no version", QByteArray("[Devis]\nProjectUID=P\n"), {update}},
         {"no project, wrong version", QByteArray("[General]\nVersion=2\n"), {}},
         {"empty file", QByteArray(), {}},
+        // Another project would be opened and fetched if "项目≥1" were narrowed to "???1".
+        {"project outside the code page, UTF-8",
+         QByteArray("\xEF\xBB\xBF[General]\nVersion=1\n[Devis]\nProjectUID=") +
+             QStringLiteral("项目≥1\n").toUtf8(),
+         {uncarried}},
+        {"project outside the code page, UTF-16, wrong version",
+         Utf16WithMark(QStringLiteral("[General]\r\nVersion=2\r\n[Devis]\r\nProjectUID=≥1\r\n")),
+         {uncarried}},
     };
     Install(TestSettings("127.0.0.171"));
     for (const Case& c : cases) {
