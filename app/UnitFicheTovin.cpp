@@ -135,7 +135,12 @@ void TFicheTovinRecupDevis::FormActivate(TObject* /*Sender*/) {
     const AnsiString address =
         ConfiguratorAddress(ToAnsi(settings.ConfiguratorPage), FAuthClientId, ToAnsi(FToken),
                             ToAnsi(settings.ApplicationCode), FProjectUID);
-    ShellOpen(FromAnsi(address));
+    if (!ShellOpen(FromAnsi(address)))
+        ShowMessage(
+            QStringLiteral("Le configurateur Tovin n'a pas pu être ouvert dans le navigateur : "
+                           "aucun navigateur par défaut n'est défini sur ce poste, ou l'adresse du "
+                           "projet a été refusée. Prévenez l'administrateur. Si le devis est déjà "
+                           "chiffré, vous pouvez le récupérer ; sinon, annulez."));
 }
 
 void TFicheTovinRecupDevis::btnDevisRecupererClick(TObject* /*Sender*/) {

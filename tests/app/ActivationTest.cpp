@@ -2,6 +2,7 @@
 // configurator's address handed to the browser.
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -200,6 +201,46 @@ TEST_F(ActivationTest, EmptyTokenAndNegativeClientNumberStillGiveEveryKey) {
     EXPECT_EQ(browser.Addresses, QList<QByteArray>({Address("-1&authToken=", "PRJ-1")}));
     EXPECT_TRUE(Fields::Token(*dialog).isEmpty());
     EXPECT_TRUE(dialog->isVisible());
+}
+
+// A desktop that takes no address (here: no handler for http, and a platform that opens
+// nothing) is said once; the dialog stays with its token, for a quote priced elsewhere or to
+// cancel. Dismissing the message neither opens nor says it again.
+TEST_F(ActivationTest, RefusedAddressIsSaidOnceAndTheDialogStays) {
+    Install(TestSettings("127.0.0.175"));
+    WriteConfig(kValidConfig);
+    const UnicodeString token = BuildToken(settings);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { logged << message; });
+    // Any new activation would make a token of its own.
+    boxes.OnBox = [this] { moment = moment.addSecs(60); };
+
+    TFicheTovinRecupDevis* dialog = ShowDialog();
+    const bool shown = ProcessEventsUntil([&] { return !boxes.Texts.isEmpty(); });
+    QTest::qWait(100);
+    Settle();
+    qInstallMessageHandler(previous);
+
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(boxes.Texts,
+              QStringList({QStringLiteral(
+                  "Le configurateur Tovin n'a pas pu être ouvert dans le navigateur : aucun "
+                  "navigateur par défaut n'est défini sur ce poste, ou l'adresse du projet a été "
+                  "refusée. Prévenez l'administrateur. Si le devis est déjà chiffré, vous pouvez "
+                  "le récupérer ; sinon, annulez.")}));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Fields::Token(*dialog), token);
+    // Qt's own warning about the refusal quotes the address, without it.
+    EXPECT_TRUE(logged.join('\n').contains(QStringLiteral("<adresse>"))) << logged.size();
+    for (const QString& message : logged)
+        EXPECT_FALSE(message.contains(token)) << message.toStdString();
+
+    dialog->btnAnnulerRecuperation->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(browser.Addresses.isEmpty());
 }
 
 }  // namespace
