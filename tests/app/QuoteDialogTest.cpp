@@ -2,6 +2,7 @@
 // run ends.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -111,6 +112,22 @@ TEST_F(QuoteDialogTest, FormIsTheDescribedFixedDialog) {
         EXPECT_FALSE(button->isDefault());
         EXPECT_TRUE(button->autoDefault());
     }
+}
+
+// What a screen reader announces: a dialog, by its caption, holding the two buttons.
+TEST_F(QuoteDialogTest, AssistiveTechnologiesSeeADialogNamedByItsCaption) {
+    Install("127.0.0.158");
+    TFicheTovinRecupDevis dialog(nullptr);
+    QAccessibleInterface* form = QAccessible::queryAccessibleInterface(&dialog);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->role(), QAccessible::Dialog);
+    EXPECT_EQ(form->text(QAccessible::Name), QStringLiteral("Configurateur Tovin"));
+    QStringList buttons;
+    for (int i = 0; i < form->childCount(); ++i) {
+        const QAccessibleInterface* child = form->child(i);
+        if (child->role() == QAccessible::Button) buttons << child->text(QAccessible::Name);
+    }
+    EXPECT_EQ(buttons, QStringList({"Récupérer le devis", "Annuler"}));
 }
 
 // As on the original toolkit, the focused button takes Return, Enter and Space; Escape presses
