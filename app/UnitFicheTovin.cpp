@@ -4,6 +4,7 @@
 #include "app/ConfiguratorAddress.h"
 #include "app/SessionIdentifier.h"
 #include "platform/runtime/CodePage.h"
+#include "platform/runtime/Exception.h"
 #include "platform/runtime/FileSystem.h"
 #include "platform/runtime/IniFile.h"
 #include "platform/runtime/StringList.h"
@@ -86,11 +87,30 @@ bool TFicheTovinRecupDevis::ReadConfig(AnsiString path) {
         ShowMessage(QStringLiteral("Le configurateur Tovin n'est pas configuré."));
         return true;
     }
-    const TIniFile ini(fileName);
-    FVersion = ToAnsi(
-        ini.ReadString(QStringLiteral("General"), QStringLiteral("Version"), QStringLiteral("0")));
-    FProjectUID = ToAnsi(
-        ini.ReadString(QStringLiteral("Devis"), QStringLiteral("ProjectUID"), UnicodeString()));
+    // A file that is there but can't be read names no project: the run ends on its reason, as
+    // it does without a file, instead of leaving a dialog with nothing to fetch.
+    UnicodeString projectUID;
+    try {
+        const TIniFile ini(fileName);
+        FVersion = ToAnsi(ini.ReadString(QStringLiteral("General"), QStringLiteral("Version"),
+                                         QStringLiteral("0")));
+        projectUID =
+            ini.ReadString(QStringLiteral("Devis"), QStringLiteral("ProjectUID"), UnicodeString());
+    } catch (const Exception& error) {
+        ShowMessage(error.Message());
+        return true;
+    }
+    // Narrowed with a "?" in place of what the code page lacks, the project would be another
+    // one, on the address and in the quote request.
+    if (!IsAnsiRepresentable(projectUID)) {
+        FProjectUID = AnsiString();
+        ShowMessage(QStringLiteral("L'identifiant du projet donné dans le fichier « %1 » contient "
+                                   "des caractères que le module ne sait pas représenter ; le "
+                                   "configurateur n'a pas été ouvert. Prévenez l'administrateur.")
+                        .arg(fileName));
+        return true;
+    }
+    FProjectUID = ToAnsi(projectUID);
     if (FProjectUID.isEmpty()) result = true;
     return result;
 }
@@ -115,7 +135,12 @@ void TFicheTovinRecupDevis::FormActivate(TObject* /*Sender*/) {
     const AnsiString address =
         ConfiguratorAddress(ToAnsi(settings.ConfiguratorPage), FAuthClientId, ToAnsi(FToken),
                             ToAnsi(settings.ApplicationCode), FProjectUID);
-    ShellOpen(FromAnsi(address));
+    if (!ShellOpen(FromAnsi(address)))
+        ShowMessage(
+            QStringLiteral("Le configurateur Tovin n'a pas pu être ouvert dans le navigateur : "
+                           "aucun navigateur par défaut n'est défini sur ce poste, ou l'adresse du "
+                           "projet a été refusée. Prévenez l'administrateur. Si le devis est déjà "
+                           "chiffré, vous pouvez le récupérer ; sinon, annulez."));
 }
 
 void TFicheTovinRecupDevis::btnDevisRecupererClick(TObject* /*Sender*/) {

@@ -43,8 +43,9 @@ class TFicheTovinRecupDevis : public TForm {
     AnsiString GetTempFile();
 
     // Reads the configuration file at path into FVersion and FProjectUID. True when the
-    // configuration is unusable: no file (announced), or no project (silent). The version is
-    // not judged here.
+    // configuration is unusable: no file, a file that can't be read, or a project that the
+    // module code page can't carry (each announced), or no project (silent). The version is not
+    // judged here.
     bool ReadConfig(AnsiString path);
 
     // A new authentication token, made now; reads and changes none of the fields.

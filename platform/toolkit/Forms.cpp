@@ -1,5 +1,6 @@
 #include "platform/toolkit/Forms.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QTimer>
@@ -34,7 +35,30 @@ void TComponent::DestroyComponents() {
     while (!FComponents.empty()) delete FComponents.back();
 }
 
+namespace {
+
+// A form is a window to assistive technologies, and a dialog when it has the dialog frame, named
+// by its caption; Qt's own factory sees a plain widget in it.
+class TFormAccessible : public QAccessibleWidget {
+  public:
+    explicit TFormAccessible(QWidget* form) : QAccessibleWidget(form) {}
+    QAccessible::Role role() const override {
+        return widget()->windowType() == Qt::Dialog ? QAccessible::Dialog : QAccessible::Window;
+    }
+};
+
+QAccessibleInterface* FormAccessibleFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String(TForm::staticMetaObject.className()) || object == nullptr ||
+        !object->isWidgetType())
+        return nullptr;
+    return new TFormAccessible(static_cast<QWidget*>(object));
+}
+
+}  // namespace
+
 TForm::TForm(TComponent* owner) : QWidget(nullptr), TComponent(owner) {
+    // Qt may drop the factories with an application object; installing again is a no-op.
+    QAccessible::installFactory(FormAccessibleFactory);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             &TForm::ApplicationStateChanged);
 }

@@ -3,6 +3,7 @@
 // address in the default browser).
 #include "platform/runtime/Strings.h"
 
-// address is taken as written, its percent-escapes included; nothing waits for the program
-// and its outcome is not reported.
-void ShellOpen(const UnicodeString& address);
+// address is taken as written, its percent-escapes included; nothing waits for the program.
+// False when the desktop did not take the address: no program for it, or one that could not be
+// started with it (an address longer than the system passes on).
+bool ShellOpen(const UnicodeString& address);

@@ -2,7 +2,9 @@
 // configurator's address handed to the browser.
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -20,6 +22,11 @@ namespace {
 using Fields = TFicheTovinRecupDevisFields;
 
 const QByteArray kValidConfig = "[General]\r\nVersion=1\r\n[Devis]\r\nProjectUID=PRJ-1\r\n";
+
+QByteArray Utf16WithMark(const QString& text) {
+    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    return encoder(text);
+}
 
 class ActivationTest : public ::testing::Test {
   protected:
@@ -90,6 +97,12 @@ TEST_F(ActivationTest, FailedChecksCloseTheDialogWithoutOpeningThePage) {
         QStringList messages;
     };
     const QString update = QStringLiteral("Veuillez mettre à jour le module Tovin.");
+    const QString uncarried =
+        QStringLiteral(
+            "L'identifiant du projet donné dans le fichier « %1 » contient des "
+            "caractères que le module ne sait pas représenter ; le configurateur n'a "
+            "pas été ouvert. Prévenez l'administrateur.")
+            .arg(configFile);
     const Case cases[] = {
         {"missing file",
          std::nullopt,
@@ -99,6 +112,14 @@ TEST_F(ActivationTest, FailedChecksCloseTheDialogWithoutOpeningThePage) {
         {"no version", QByteArray("[Devis]\nProjectUID=P\n"), {update}},
         {"no project, wrong version", QByteArray("[General]\nVersion=2\n"), {}},
         {"empty file", QByteArray(), {}},
+        // Another project would be opened and fetched if "项目≥1" were narrowed to "???1".
+        {"project outside the code page, UTF-8",
+         QByteArray("\xEF\xBB\xBF[General]\nVersion=1\n[Devis]\nProjectUID=") +
+             QStringLiteral("项目≥1\n").toUtf8(),
+         {uncarried}},
+        {"project outside the code page, UTF-16, wrong version",
+         Utf16WithMark(QStringLiteral("[General]\r\nVersion=2\r\n[Devis]\r\nProjectUID=≥1\r\n")),
+         {uncarried}},
     };
     Install(TestSettings("127.0.0.171"));
     for (const Case& c : cases) {
@@ -180,6 +201,46 @@ TEST_F(ActivationTest, EmptyTokenAndNegativeClientNumberStillGiveEveryKey) {
     EXPECT_EQ(browser.Addresses, QList<QByteArray>({Address("-1&authToken=", "PRJ-1")}));
     EXPECT_TRUE(Fields::Token(*dialog).isEmpty());
     EXPECT_TRUE(dialog->isVisible());
+}
+
+// A desktop that takes no address (here: no handler for http, and a platform that opens
+// nothing) is said once; the dialog stays with its token, for a quote priced elsewhere or to
+// cancel. Dismissing the message neither opens nor says it again.
+TEST_F(ActivationTest, RefusedAddressIsSaidOnceAndTheDialogStays) {
+    Install(TestSettings("127.0.0.175"));
+    WriteConfig(kValidConfig);
+    const UnicodeString token = BuildToken(settings);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { logged << message; });
+    // Any new activation would make a token of its own.
+    boxes.OnBox = [this] { moment = moment.addSecs(60); };
+
+    TFicheTovinRecupDevis* dialog = ShowDialog();
+    const bool shown = ProcessEventsUntil([&] { return !boxes.Texts.isEmpty(); });
+    QTest::qWait(100);
+    Settle();
+    qInstallMessageHandler(previous);
+
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(boxes.Texts,
+              QStringList({QStringLiteral(
+                  "Le configurateur Tovin n'a pas pu être ouvert dans le navigateur : aucun "
+                  "navigateur par défaut n'est défini sur ce poste, ou l'adresse du projet a été "
+                  "refusée. Prévenez l'administrateur. Si le devis est déjà chiffré, vous pouvez "
+                  "le récupérer ; sinon, annulez.")}));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Fields::Token(*dialog), token);
+    // Qt's own warning about the refusal quotes the address, without it.
+    EXPECT_TRUE(logged.join('\n').contains(QStringLiteral("<adresse>"))) << logged.size();
+    for (const QString& message : logged)
+        EXPECT_FALSE(message.contains(token)) << message.toStdString();
+
+    dialog->btnAnnulerRecuperation->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(browser.Addresses.isEmpty());
 }
 
 }  // namespace

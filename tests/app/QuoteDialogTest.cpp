@@ -2,6 +2,7 @@
 // run ends.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -106,33 +107,75 @@ TEST_F(QuoteDialogTest, FormIsTheDescribedFixedDialog) {
     EXPECT_EQ(dialog.btnDevisRecuperer->nextInFocusChain(), dialog.btnAnnulerRecuperation);
     EXPECT_EQ(dialog.Label1->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(dialog.Label2->focusPolicy(), Qt::NoFocus);
+    // Neither is the default button; each takes Return and Enter while it has the focus.
     for (TButton* button : {dialog.btnDevisRecuperer, dialog.btnAnnulerRecuperation}) {
         EXPECT_FALSE(button->isDefault());
-        EXPECT_FALSE(button->autoDefault());
+        EXPECT_TRUE(button->autoDefault());
     }
 }
 
-TEST_F(QuoteDialogTest, EnterAndEscapePressNeitherButton) {
+// What a screen reader announces: a dialog, by its caption, holding the two buttons.
+TEST_F(QuoteDialogTest, AssistiveTechnologiesSeeADialogNamedByItsCaption) {
+    Install("127.0.0.158");
+    TFicheTovinRecupDevis dialog(nullptr);
+    QAccessibleInterface* form = QAccessible::queryAccessibleInterface(&dialog);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->role(), QAccessible::Dialog);
+    EXPECT_EQ(form->text(QAccessible::Name), QStringLiteral("Configurateur Tovin"));
+    QStringList buttons;
+    for (int i = 0; i < form->childCount(); ++i) {
+        const QAccessibleInterface* child = form->child(i);
+        if (child->role() == QAccessible::Button) buttons << child->text(QAccessible::Name);
+    }
+    EXPECT_EQ(buttons, QStringList({"Récupérer le devis", "Annuler"}));
+}
+
+// As on the original toolkit, the focused button takes Return, Enter and Space; Escape presses
+// neither, as neither is a cancel button.
+TEST_F(QuoteDialogTest, KeysPressTheFocusedButtonAndEscapeNeither) {
     Install("127.0.0.151");
     PrepareFiles();
-    TFicheTovinRecupDevis* dialog = CreateDialog();
-    QSignalSpy fetchClicks(dialog->btnDevisRecuperer, &QAbstractButton::clicked);
-    QSignalSpy cancelClicks(dialog->btnAnnulerRecuperation, &QAbstractButton::clicked);
-    dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-
-    for (TButton* focused : {dialog->btnDevisRecuperer, dialog->btnAnnulerRecuperation}) {
-        focused->setFocus();
-        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-            QTest::keyClick(focused, key);
-            QTest::keyClick(dialog, key);
+    struct Case {
+        bool cancel;  // the key goes to "Annuler", else to "Récupérer le devis"
+        Qt::Key key;
+        bool presses;
+    };
+    const Case cases[] = {
+        {false, Qt::Key_Return, true},  {false, Qt::Key_Enter, true},  {false, Qt::Key_Space, true},
+        {false, Qt::Key_Escape, false}, {true, Qt::Key_Return, true},  {true, Qt::Key_Enter, true},
+        {true, Qt::Key_Space, true},    {true, Qt::Key_Escape, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.cancel ? "Annuler " : "Récupérer ") << c.key);
+        TApplication run;
+        TFicheTovinRecupDevis* dialog = nullptr;
+        run.CreateForm(dialog);
+        dialog->SetTempFile(PathToAnsi(exchangeFile));
+        dialog->SetConfigFile(PathToAnsi(configFile));
+        QSignalSpy fetchClicks(dialog->btnDevisRecuperer, &QAbstractButton::clicked);
+        QSignalSpy cancelClicks(dialog->btnAnnulerRecuperation, &QAbstractButton::clicked);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        // A button looks like the default one only while it has the focus.
+        const auto onlyFocusedLooksDefault = [dialog] {
+            for (TButton* button : {dialog->btnDevisRecuperer, dialog->btnAnnulerRecuperation})
+                EXPECT_TRUE(!button->isDefault() || button->hasFocus())
+                    << button->objectName().toStdString();
+        };
+        onlyFocusedLooksDefault();
+        TButton* focused = c.cancel ? dialog->btnAnnulerRecuperation : dialog->btnDevisRecuperer;
+        focused->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), focused);
+        onlyFocusedLooksDefault();
+        // To the widget with the keyboard focus, as a key pressed by the user goes.
+        QTest::keyClick(static_cast<QWidget*>(nullptr), c.key);
+        Settle();
+        EXPECT_EQ((c.cancel ? cancelClicks : fetchClicks).count(), c.presses ? 1 : 0);
+        EXPECT_EQ((c.cancel ? fetchClicks : cancelClicks).count(), 0);
+        if (!c.presses) {
+            EXPECT_TRUE(dialog->isVisible());
         }
     }
-    QCoreApplication::processEvents();
-    EXPECT_EQ(fetchClicks.count(), 0);
-    EXPECT_EQ(cancelClicks.count(), 0);
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(boxes.Texts.isEmpty());
 }
 
 TEST_F(QuoteDialogTest, ConstructionContactsNoService) {

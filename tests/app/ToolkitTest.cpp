@@ -2,6 +2,7 @@
 // exception that a handler lets escape, and how closing the main form ends the loop.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
@@ -169,6 +170,16 @@ TEST_F(ToolkitTest, FirstFormIsTheMainFormAndTheApplicationOwnsIt) {
         QObject::connect(second, &QObject::destroyed, [&] { secondFreed = true; });
     }
     EXPECT_TRUE(secondFreed);
+}
+
+// A form without the dialog frame is a window, named by its caption, to assistive technologies.
+TEST_F(ToolkitTest, PlainFormIsAWindowToAssistiveTechnologies) {
+    ProbeForm plain(nullptr);
+    plain.setWindowTitle(QStringLiteral("Fenêtre"));
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&plain);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Fenêtre"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tests/app/DialogFields.h"
 #include "tests/robustness/DialogRun.h"
 
 namespace {
@@ -33,6 +34,16 @@ class ConfigurationInputTest : public DialogRunTest {
         EXPECT_TRUE(Show());
         if (browser.Addresses.size() > opened) return {};
         return OnlyMessage();
+    }
+
+    // Without a project there is nothing to fetch: the run ends after the message, with no
+    // token, no configurator, no call, and the exchange file as it was.
+    void ExpectTheRunEnded() {
+        EXPECT_TRUE(ProcessEventsUntil([this] { return !DialogOpen(); }));
+        EXPECT_TRUE(TFicheTovinRecupDevisFields::Token(*dialog).isEmpty());
+        EXPECT_TRUE(browser.Addresses.isEmpty());
+        EXPECT_EQ(auth->RequestCount() + store->RequestCount(), 0u);
+        EXPECT_EQ(Exchange(), kOldExchange);
     }
 };
 
@@ -69,16 +80,9 @@ TEST_F(ConfigurationInputTest, FilesThatCannotBeReadAreShownAndNothingIsOpened) 
         const QString message = Activate(c.path);
         EXPECT_TRUE(message.contains(c.path)) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
+        ExpectTheRunEnded();
         EXPECT_EQ(Content(c.path), before);
-
-        // Without a project there is nothing to fetch; leaving writes nothing.
-        ASSERT_TRUE(DialogOpen());
-        dialog->btnAnnulerRecuperation->click();
-        EXPECT_FALSE(DialogOpen());
-        EXPECT_EQ(Exchange(), kOldExchange);
     }
-    EXPECT_TRUE(browser.Addresses.isEmpty());
-    EXPECT_EQ(auth->RequestCount() + store->RequestCount(), 0u);
 }
 
 TEST_F(ConfigurationInputTest, UnreadableByPermissionIsShown) {
@@ -87,7 +91,7 @@ TEST_F(ConfigurationInputTest, UnreadableByPermissionIsShown) {
     ASSERT_EQ(chmod(QFile::encodeName(configFile).constData(), 0), 0);
     const QString message = Activate(configFile);
     EXPECT_TRUE(message.contains(configFile)) << message.toStdString();
-    EXPECT_EQ(Exchange(), kOldExchange);
+    ExpectTheRunEnded();
 }
 
 // A UTF-16 file cut short inside its last character loses that character only: the project
