@@ -29,7 +29,8 @@ int ModuleMain() {
         Application->ShowException(exception);
     } catch (...) {
         try {
-            throw Exception(UnicodeString());
+            // Never an empty box: the user is told what happened and what to do.
+            throw Exception(MessageOfCurrentException());
         } catch (const Exception& exception) {
             Application->ShowException(exception);
         }

@@ -76,8 +76,9 @@ bool IsAnsiRepresentable(const UnicodeString& text) {
 AnsiString PathToAnsi(const UnicodeString& path) {
     if (!IsAnsiRepresentable(path))
         throw Exception(QStringLiteral("Le chemin « %1 » contient des caractères que le module "
-                                       "ne sait pas représenter ; renommez le fichier ou le "
-                                       "dossier.")
+                                       "ne sait pas représenter. Renommez le fichier ou le "
+                                       "dossier sans ces caractères, puis recommencez ; si vous "
+                                       "ne le pouvez pas, signalez-le à votre administrateur.")
                             .arg(path));
     return ToAnsi(path);
 }

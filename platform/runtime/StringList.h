@@ -13,8 +13,10 @@ class TStringList {
 
     // Writes every item followed by CR LF, in the module code page without a byte-order mark
     // (characters it lacks become "?"), replacing the file whole. The file is replaced at once
-    // or not at all: a failed save leaves the previous file as it was, and raises Exception
-    // naming the file and the system's reason.
+    // or not at all: a failed save leaves the previous file as it was. Only where its folder
+    // takes no new file beside it is the file rewritten in place, and a failed write leaves it
+    // as the write left it. A failure raises Exception naming the file, the reason in French
+    // and what the user can do.
     void SaveToFile(const UnicodeString& fileName) const;
 
   private:

@@ -1,5 +1,7 @@
 #include "platform/toolkit/Application.h"
 
+#include <new>
+
 #include "platform/toolkit/CommandLine.h"
 #include "platform/toolkit/Dialogs.h"
 #include "platform/toolkit/GuiApplication.h"
@@ -45,22 +47,26 @@ void TApplication::FormClosed(TForm* form) {
     if (FLoop != nullptr) FLoop->quit();
 }
 
-namespace {
-
 UnicodeString MessageOfCurrentException() {
     try {
         throw;
     } catch (const Exception& exception) {
         return exception.Message();
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral(
+            "Erreur inattendue : la mémoire de l'ordinateur a manqué. Fermez les programmes "
+            "dont vous n'avez pas besoin, puis réessayez.");
     } catch (const std::exception& exception) {
-        return QStringLiteral("Erreur inattendue : %1")
+        return QStringLiteral(
+                   "Erreur inattendue : le module n'a pas pu aller au bout de cette action "
+                   "(%1). Réessayez ; si l'erreur revient, signalez-la à votre administrateur.")
             .arg(QString::fromLocal8Bit(exception.what()));
     } catch (...) {
-        return QStringLiteral("Erreur inattendue.");
+        return QStringLiteral(
+            "Erreur inattendue : le module n'a pas pu aller au bout de cette action. Réessayez ; "
+            "si l'erreur revient, signalez-la à votre administrateur.");
     }
 }
-
-}  // namespace
 
 void HandleException() {
     try {

@@ -53,6 +53,10 @@ class TApplication : public TComponent {
 // The program's application object; null outside RunProgram (and outside a test's own object).
 extern TApplication* Application;
 
+// Called inside a catch block: the message of the exception being handled, of any kind, for
+// the user (a platform Exception's own; for any other, what happened and what to do).
+UnicodeString MessageOfCurrentException();
+
 // The default handler, called inside a catch block: shows the exception that is being handled
 // (any kind) as the application does, then returns.
 void HandleException();

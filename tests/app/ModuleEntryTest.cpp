@@ -104,8 +104,13 @@ TEST_F(ModuleEntryTest, MissingConfigurationIsAnnouncedOnActivationAndEndsTheRun
 TEST_F(ModuleEntryTest, PathOutsideTheCodePageIsRefusedBeforeTheDialogShows) {
     const QString exchange = InFolder("devis-\u65E5\u672C.txt");
     EXPECT_EQ(RunWith({exchange, InFolder("tovin.ini")}), 0);
-    ASSERT_EQ(boxes.Texts.size(), 1);
-    EXPECT_TRUE(boxes.Texts[0].contains(exchange));
+    EXPECT_EQ(boxes.Texts,
+              QStringList({QStringLiteral("Le chemin « %1 » contient des caractères que le module "
+                                          "ne sait pas représenter. Renommez le fichier ou le "
+                                          "dossier sans ces caractères, puis recommencez ; si "
+                                          "vous ne le pouvez pas, signalez-le à votre "
+                                          "administrateur.")
+                               .arg(exchange)}));
     EXPECT_EQ(windowsBesideBoxes, 0);
     EXPECT_TRUE(FolderEntries().isEmpty());
 }

@@ -2,12 +2,16 @@
 // exchange file's bytes, and what a failure leaves behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstring>
 
 #include "app/SessionIdentifier.h"
 #include "app/UnitFicheTovin.h"
@@ -16,6 +20,7 @@
 #include "platform/toolkit/Application.h"
 #include "tests/app/DialogFields.h"
 #include "tests/app/DialogHarness.h"
+#include "tests/support/PermissionsBind.h"
 #include "tests/support/StandinService.h"
 
 namespace {
@@ -268,7 +273,7 @@ TEST_F(QuoteRetrievalTest, SaveCutShortLeavesThePreviousFileWhole) {
 
     ASSERT_EQ(boxes.Texts.size(), 1);
     EXPECT_TRUE(boxes.Texts[0].contains(exchangeFile)) << boxes.Texts[0].toStdString();
-    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("avant la fin")))
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("dépasserait la taille de fichier")))
         << boxes.Texts[0].toStdString();
     EXPECT_EQ(Exchange(), old);
     EXPECT_EQ(FolderEntries(), QStringList({"devis.txt", "tovin.ini"}));
@@ -278,20 +283,111 @@ TEST_F(QuoteRetrievalTest, SaveCutShortLeavesThePreviousFileWhole) {
     EXPECT_EQ(Exchange(), QByteArray(20000, 'D') + "\r\n");
 }
 
-TEST_F(QuoteRetrievalTest, SaveIntoAReadOnlyFolderLeavesThePreviousFileWhole) {
-    if (geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind root";
+// A folder that takes no new file beside the exchange file still has it replaced: in place,
+// as the only way left.
+class FolderTakingNoNewFileTest : public QuoteRetrievalTest {
+  protected:
+    // The exchange file with permissions file, in a folder that takes no new file.
+    void CloseFolder(QFile::Permissions file) {
+        ASSERT_TRUE(QFile::setPermissions(exchangeFile, file));
+        ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    void TearDown() override {
+        QFile::setPermissions(folder.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QuoteRetrievalTest::TearDown();
+    }
+    // A click as an ordinary user, whom the permissions bind, root or not.
+    void ClickAsAnyUser() {
+        PermissionsBind bound;
+        ASSERT_TRUE(bound.Holds());
+        Click();
+    }
+};
+
+TEST_F(FolderTakingNoNewFileTest, FileIsRewrittenInPlace) {
     Start("127.0.0.186");
-    WriteExchange("ancien devis");
-    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
+    WriteExchange(QByteArray(1000, 'X') + "\r\n");
+    CloseFolder(QFile::ReadOwner | QFile::WriteOwner);
+    Open();
+    ClickAsAnyUser();
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('|').toStdString();
+    EXPECT_EQ(Exchange(), QByteArray("Devis PRJ\r\n"));
+    EXPECT_EQ(FolderEntries(), QStringList({"devis.txt", "tovin.ini"}));
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+// A folder whose entries are frozen (the immutable attribute) refuses new files to root too.
+TEST_F(FolderTakingNoNewFileTest, FrozenFolderHasTheFileRewrittenInPlace) {
+    Start("127.0.0.189");
+    WriteExchange(QByteArray(1000, 'X'));
+    struct Frozen {
+        int descriptor;
+        bool Set(bool frozen) const {
+            int flags = 0;
+            if (ioctl(descriptor, FS_IOC_GETFLAGS, &flags) != 0) return false;
+            flags = frozen ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            return ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ~Frozen() {
+            Set(false);
+            close(descriptor);
+        }
+    } const frozen{open(QFile::encodeName(folder.path()).constData(), O_RDONLY)};
+    ASSERT_GE(frozen.descriptor, 0);
+    if (!frozen.Set(true)) GTEST_SKIP() << "no immutable attribute here: " << std::strerror(errno);
     Open();
     Click();
-    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('|').toStdString();
+    EXPECT_EQ(Exchange(), QByteArray("Devis PRJ\r\n"));
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+// Every failure of the write is shown; the file is as the write left it, and a retry writes it.
+TEST_F(FolderTakingNoNewFileTest, WriteCutShortIsShownAndARetryWrites) {
+    Start("127.0.0.187");
+    WriteExchange("ancien devis");
+    store->Answer(kStoreOperation, std::string(20000, 'D'));
+    CloseFolder(QFile::ReadOwner | QFile::WriteOwner);
+    Open();
+
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    ClickAsAnyUser();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
     ASSERT_EQ(boxes.Texts.size(), 1);
-    EXPECT_TRUE(boxes.Texts[0].contains(exchangeFile));
+    EXPECT_TRUE(boxes.Texts[0].startsWith(
+        QStringLiteral("Le fichier « %1 » n'a pas pu être enregistré : il dépasserait la taille")
+            .arg(exchangeFile)))
+        << boxes.Texts[0].toStdString();
+    EXPECT_EQ(Exchange(), QByteArray(4096, 'D'));
+    EXPECT_TRUE(dialog->isVisible());
+
+    ClickAsAnyUser();
+    EXPECT_EQ(Exchange(), QByteArray(20000, 'D') + "\r\n");
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(FolderTakingNoNewFileTest, ReadOnlyFileIsShownAndKept) {
+    Start("127.0.0.188");
+    WriteExchange("ancien devis");
+    CloseFolder(QFile::ReadOwner);
+    Open();
+    ClickAsAnyUser();
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_EQ(boxes.Texts[0],
+              QStringLiteral("Le fichier « %1 » n'a pas pu être enregistré : vous n'avez pas le "
+                             "droit de modifier ce fichier (%2). Demandez à votre administrateur "
+                             "le droit d'y écrire, puis réessayez.")
+                  .arg(exchangeFile, QString::fromLocal8Bit(std::strerror(EACCES))));
     EXPECT_EQ(Exchange(), QByteArray("ancien devis"));
     EXPECT_TRUE(dialog->isVisible());
-    Click();
-    EXPECT_EQ(Exchange(), QByteArray("Devis PRJ\r\n"));
 }
 
 }  // namespace

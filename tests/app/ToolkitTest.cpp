@@ -6,6 +6,9 @@
 #include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 #include "platform/toolkit/Application.h"
 #include "platform/toolkit/Dialogs.h"
@@ -128,6 +131,37 @@ TEST_F(ToolkitTest, EscapedExceptionIsShownAndTheFormStaysUsable) {
     EXPECT_TRUE(boxes.Texts[1].startsWith(QStringLiteral("Erreur inattendue")));
     EXPECT_EQ(form->Clicks, 2);
     EXPECT_TRUE(form->isVisible());
+}
+
+// What is not the platform's own exception still tells what happened and what to do, its
+// English text in parentheses only.
+TEST_F(ToolkitTest, OtherExceptionsAreSaidInFrench) {
+    ShowForm();
+    const QString retry =
+        QStringLiteral("Réessayez ; si l'erreur revient, signalez-la à votre administrateur.");
+    const struct {
+        std::function<void()> fail;
+        QString message;
+    } cases[] = {
+        {[] { throw std::runtime_error("bad thing"); },
+         QStringLiteral("Erreur inattendue : le module n'a pas pu aller au bout de cette action "
+                        "(bad thing). ") +
+             retry},
+        {[] { throw 42; },
+         QStringLiteral("Erreur inattendue : le module n'a pas pu aller au bout de cette "
+                        "action. ") +
+             retry},
+        {[] { throw std::bad_alloc(); },
+         QStringLiteral("Erreur inattendue : la mémoire de l'ordinateur a manqué. Fermez les "
+                        "programmes dont vous n'avez pas besoin, puis réessayez.")},
+    };
+    for (const auto& c : cases) {
+        boxes.Texts.clear();
+        form->OnClick = c.fail;
+        form->Button->click();
+        EXPECT_EQ(boxes.Texts, QStringList({c.message}));
+        EXPECT_TRUE(form->isVisible());
+    }
 }
 
 TEST_F(ToolkitTest, MessageTextIsNeverReadAsMarkup) {

@@ -5,15 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "tests/app/DialogFields.h"
 #include "tests/robustness/DialogRun.h"
+#include "tests/support/PermissionsBind.h"
 
 namespace {
 
@@ -144,16 +150,29 @@ class ExchangePathTest : public DialogRunTest {
         for (const QByteArray& target : FMounts) umount2(target.constData(), MNT_DETACH);
     }
 
-    // One click that must fail to save at path; what the path held must hold after it.
-    void ExpectSaveRefused(const QString& path) {
+    // One click that must fail to save at path, within bound when one is given; the message
+    // says it in French and names the path once, and the dialog stays for another try.
+    QString ExpectSaveRefused(const QString& path, const std::function<void()>& bound = {}) {
         exchangeFile = path;
         Open();
-        Click();
+        if (bound)
+            bound();
+        else
+            Click();
         const QString message = OnlyMessage();
-        EXPECT_TRUE(message.contains(path)) << message.toStdString();
-        EXPECT_TRUE(message.contains(QStringLiteral("n'a pas pu être enregistré")))
-            << message.toStdString();
+        const QString lead = QStringLiteral("Le fichier « %1 » n'a pas pu être enregistré : ");
+        EXPECT_TRUE(message.startsWith(lead.arg(path))) << message.toStdString();
+        EXPECT_EQ(message.count(path), 1) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("réessayez"))) << message.toStdString();
+        // The system's own words may follow, in parentheses only.
+        QString outside = message;
+        outside.remove(path).remove(QRegularExpression(QStringLiteral("\\([^()]*\\)")));
+        static const QRegularExpression english(QStringLiteral(
+            "\\b(No|such|file|directory|Filename|refers|Existing|writable|denied|space|left|"
+            "device|large|Read|only|system|Operation|permitted|Unknown|error)\\b"));
+        EXPECT_FALSE(outside.contains(english)) << message.toStdString();
         EXPECT_TRUE(DialogOpen());
+        return message;
     }
 
   private:
@@ -203,6 +222,81 @@ TEST_F(ExchangePathTest, FullFileSystemKeepsThePreviousFileAndARetryWrites) {
     Click();
     EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join('|').toStdString();
     EXPECT_EQ(Content(path), QByteArray("Devis\r\n"));
+}
+
+// Each reason that can be had for real, said in French with what the user can do.
+TEST_F(ExchangePathTest, EachReasonIsSaidInFrench) {
+    const QString full = folder.filePath(QStringLiteral("plein"));
+    const std::string noFull = MountScratch(full, 64);
+    const QString readOnly = folder.filePath(QStringLiteral("lecture-seule"));
+    const std::string noReadOnly = MountScratch(readOnly, 256, true);
+    Start("127.0.0.216");
+    store->Answer(kStoreOperation, std::string(256 * 1024, 'D'));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("dossier"))));
+    // A folder that takes no new file, around a file that can't be written either.
+    const QString closed = folder.filePath(QStringLiteral("ferme"));
+    ASSERT_TRUE(QDir().mkpath(closed));
+    const struct Reopen {
+        QString path;
+        ~Reopen() {
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    } reopen{closed};
+    WriteFile(closed + QStringLiteral("/devis.txt"), kOldExchange);
+    ASSERT_TRUE(QFile::setPermissions(closed + QStringLiteral("/devis.txt"), QFile::ReadOwner));
+    ASSERT_TRUE(QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner));
+    const std::function<void()> asAnyUser = [&] {
+        PermissionsBind bound;
+        ASSERT_TRUE(bound.Holds());
+        Click();
+    };
+    const std::function<void()> withinASizeLimit = [&] {
+        rlimit previous{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = previous;
+        limited.rlim_cur = 4096;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        Click();
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    };
+
+    const struct {
+        QString path;
+        const char* reason;
+        std::function<void()> bound = {};
+        std::string unavailable = {};
+    } cases[] = {
+        {folder.filePath(QStringLiteral("absent/devis.txt")),
+         "le dossier qui doit le contenir n'existe pas"},
+        {folder.filePath(QStringLiteral("dossier")),
+         "ce chemin est celui d'un dossier et non d'un fichier"},
+        {folder.filePath(QStringLiteral("devis.txt/devis.txt")),
+         "une partie de son chemin est un fichier et non un dossier"},
+        {closed + QStringLiteral("/devis.txt"), "vous n'avez pas le droit de modifier ce fichier",
+         asAnyUser},
+        {closed + QStringLiteral("/nouveau.txt"),
+         "vous n'avez pas le droit d'écrire dans son dossier", asAnyUser},
+        {readOnly + QStringLiteral("/devis.txt"),
+         "le disque qui le contient est en lecture seule",
+         {},
+         noReadOnly},
+        {full + QStringLiteral("/devis.txt"), "il n'y a plus de place sur le disque", {}, noFull},
+        {folder.filePath(QStringLiteral("devis.txt")),
+         "il dépasserait la taille de fichier permise", withinASizeLimit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        if (!c.unavailable.empty()) {
+            std::printf("not tried: %s (%s)\n", c.reason, c.unavailable.c_str());
+            continue;
+        }
+        const QString message = ExpectSaveRefused(c.path, c.bound);
+        EXPECT_TRUE(message.contains(QStringLiteral(" : %1").arg(QString::fromUtf8(c.reason))))
+            << message.toStdString();
+    }
+    EXPECT_EQ(Content(closed + QStringLiteral("/devis.txt")), kOldExchange);
 }
 
 }  // namespace
