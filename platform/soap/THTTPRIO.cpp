@@ -108,6 +108,7 @@ UnicodeString THTTPRIO::Invoke(const TIntfTypeInfo& intf, int slot,
     THttpTransport& transport = Transport();
     transport.ConnectTimeoutMs = ConnectTimeoutMs;
     transport.CallTimeoutMs = CallTimeoutMs;
+    transport.StallTimeoutMs = StallTimeoutMs;
     const THttpReply reply = transport.Post(FURL, request.ContentType, request.Body);
     const UnicodeString endpoint = DisplayURL(FURL);
     if (!IsSuccess(reply.Status)) FailErrorReply(reply, method, endpoint);
