@@ -14,6 +14,11 @@ namespace {
 const QString kSoapEnvelopeNs = QStringLiteral("http://www.w3.org/2003/05/soap-envelope");
 const QString kSoap11EnvelopeNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
 const QString kXsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+const QString kXmlNs = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+
+// Past this a fault's reason is cut: a service's stack trace must not make a box taller than
+// the screen.
+constexpr qsizetype kMaxReasonLength = 500;
 
 UnicodeString Latin1(const char* text) {
     return QString::fromLatin1(text);
@@ -289,6 +294,21 @@ class TReplyReader {
     bool FHasFaultReason = false;
 };
 
+// French is "fr" alone or with a region or script ("fr-FR", "fr-CA"), in any case; "fry" is
+// another language.
+bool IsFrench(QStringView language) {
+    return language.compare(QLatin1String("fr"), Qt::CaseInsensitive) == 0 ||
+           language.startsWith(QLatin1String("fr-"), Qt::CaseInsensitive);
+}
+
+// Cut on a character, never between the two halves of a surrogate pair.
+UnicodeString Shortened(UnicodeString text) {
+    if (text.size() <= kMaxReasonLength) return text;
+    text.truncate(kMaxReasonLength);
+    if (text.back().isHighSurrogate()) text.chop(1);
+    return text + QChar(0x2026);
+}
+
 UnicodeString TReplyReader::Read() {
     ReadProlog();
     CheckRoot();
@@ -304,7 +324,7 @@ UnicodeString TReplyReader::Read() {
                                "Le service « %1 » a signalé une erreur SOAP (code « %2 ») "
                                "sans en donner le motif.")
                                .arg(FEndpoint, FFaultCode);
-        throw ERemotableException(FFaultReason, FFaultCode);
+        throw ERemotableException(Shortened(FFaultReason), FFaultCode);
     }
     if (!FHasResponse)
         Fail(QStringLiteral("La réponse du service « %1 » ne contient pas le résultat de "
@@ -401,15 +421,23 @@ void TReplyReader::ReadFaultCode() {
     }
 }
 
+// The French text when the service gave one, else its first; an empty text counts as none.
 void TReplyReader::ReadFaultReason() {
+    std::optional<UnicodeString> first, french;
     while (FXml.readNextStartElement()) {
-        if (!FHasFaultReason && IsSoap("Text")) {
-            FHasFaultReason = true;
-            FFaultReason = FXml.readElementText();
-        } else {
+        if (!IsSoap("Text")) {
             FXml.skipCurrentElement();
+            continue;
         }
+        const bool isFrench = IsFrench(FXml.attributes().value(kXmlNs, QLatin1String("lang")));
+        UnicodeString text = FXml.readElementText();
+        if (text.isEmpty()) continue;
+        if (isFrench && !french) french = text;
+        if (!first) first = std::move(text);
     }
+    if (FHasFaultReason || !first) return;
+    FHasFaultReason = true;
+    FFaultReason = french ? *french : *first;
 }
 
 void TReplyReader::ReadResponse() {
