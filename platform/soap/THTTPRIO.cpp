@@ -51,11 +51,14 @@ UnicodeString BodyExcerpt(const QByteArray& body) {
     const UnicodeString excerpt = BodyExcerpt(reply.Body);
     if (excerpt.isEmpty())
         throw ESOAPHTTPException(
-            QStringLiteral("Le service « %1 » a répondu par l'erreur HTTP %2, sans autre détail.")
+            QStringLiteral("Le service « %1 » a répondu par l'erreur HTTP %2, sans autre détail. "
+                           "Réessayez dans un moment ; si cela se reproduit, signalez-le à "
+                           "l'administrateur.")
                 .arg(endpoint)
                 .arg(reply.Status));
     throw ESOAPHTTPException(
-        QStringLiteral("Le service « %1 » a répondu par l'erreur HTTP %2 : « %3 ».")
+        QStringLiteral("Le service « %1 » a répondu par l'erreur HTTP %2. Réessayez dans un "
+                       "moment ; si cela se reproduit, signalez-le à l'administrateur. (« %3 »)")
             .arg(endpoint)
             .arg(reply.Status)
             .arg(excerpt));
@@ -91,10 +94,12 @@ UnicodeString THTTPRIO::Invoke(const TIntfTypeInfo& intf, int slot,
     const TInterfaceEntry* entry = InvRegistry()->GetInterface(&intf);
     if (entry == nullptr)
         throw Exception(QStringLiteral("L'interface « %1 » n'est pas enregistrée auprès du client "
-                                       "SOAP ; elle ne peut pas être appelée.")
+                                       "SOAP ; elle ne peut pas être appelée. Signalez-le à "
+                                       "l'administrateur.")
                             .arg(QString::fromLatin1(intf.Name)));
     if (slot < 0 || size_t(slot) >= intf.Methods.size())
-        throw Exception(QStringLiteral("L'interface « %1 » n'a pas d'opération numéro %2.")
+        throw Exception(QStringLiteral("L'interface « %1 » n'a pas d'opération numéro %2 ; "
+                                       "signalez-le à l'administrateur.")
                             .arg(QString::fromLatin1(intf.Name))
                             .arg(slot));
     const TMethodInfo& method = intf.Methods[size_t(slot)];
@@ -102,7 +107,8 @@ UnicodeString THTTPRIO::Invoke(const TIntfTypeInfo& intf, int slot,
     if (FURL.isEmpty())
         throw Exception(
             QStringLiteral("Aucune adresse n'est définie pour le service de l'interface "
-                           "« %1 » ; l'opération « %2 » ne peut pas être appelée.")
+                           "« %1 » ; l'opération « %2 » ne peut pas être appelée. Signalez-le "
+                           "à l'administrateur.")
                 .arg(QString::fromLatin1(intf.Name), QString::fromLatin1(method.Name)));
 
     THttpTransport& transport = Transport();
@@ -134,7 +140,8 @@ void THTTPRIO::Release() {
 UnicodeString TRIOProxy::Invoke(int slot, const std::vector<TSoapValue>& args) {
     if (!FRIO)
         throw Exception(QStringLiteral("L'interface « %1 » ne peut plus être appelée : l'objet "
-                                       "d'appel distant qui la servait a été libéré.")
+                                       "d'appel distant qui la servait a été libéré. Signalez-le à "
+                                       "l'administrateur.")
                             .arg(QString::fromLatin1(FIntf.Name)));
     return FRIO->Invoke(FIntf, slot, args);
 }

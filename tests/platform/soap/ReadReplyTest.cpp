@@ -238,7 +238,7 @@ TEST(SoapReplyTest, ReplyThatIsNotASoap12ResultIsATransportError) {
         {"envelope without body",
          "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Header/>"
          "</soap:Envelope>",
-         "Body"},
+         "sans corps"},
         {"body without response", Envelope(""), "connectWithToken"},
         {"response of another operation",
          Envelope("<pingResponse xmlns=\"http://soap.tests.example/\"><pingResult>x</pingResult>"
