@@ -485,10 +485,8 @@ void TReplyReader::CheckWellFormed() {
                 .arg(FEndpoint));
     Fail(QStringLiteral("La réponse du service « %1 » n'est pas un document XML lisible ; "
                         "signalez-le à l'administrateur. (ligne %2, colonne %3 : %4)")
-             .arg(FEndpoint)
-             .arg(FXml.lineNumber())
-             .arg(FXml.columnNumber())
-             .arg(FXml.errorString()));
+             .arg(FEndpoint, QString::number(FXml.lineNumber()),
+                  QString::number(FXml.columnNumber()), FXml.errorString()));
 }
 
 // The text of a result is taken from the reply's bytes in one pass (ResultText.h), which is

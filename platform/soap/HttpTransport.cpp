@@ -148,8 +148,7 @@ void Require(CURLcode code, const char* option, const UnicodeString& endpoint) {
         throw ESOAPHTTPException(
             QStringLiteral("La réponse du service « %1 » dépasse %2 Mo ; elle a été abandonnée. "
                            "Signalez-le à l'administrateur.")
-                .arg(endpoint)
-                .arg(kMaxReplyBytes >> 20));
+                .arg(endpoint, QString::number(kMaxReplyBytes >> 20)));
     if (received.OutOfMemory)
         throw ESOAPHTTPException(
             QStringLiteral("La mémoire a manqué pour recevoir la réponse du service « %1 ». "
@@ -219,16 +218,12 @@ void Require(CURLcode code, const char* option, const UnicodeString& endpoint) {
             QStringLiteral("Le service « %1 » a répondu par une redirection, que le client ne "
                            "suit pas ; signalez à l'administrateur que l'adresse du service est à "
                            "corriger. (HTTP %2)")
-                .arg(endpoint)
-                .arg(status));
+                .arg(endpoint, QString::number(status)));
     throw ESOAPHTTPException(
         QStringLiteral("Le service « %1 » a répondu par une redirection vers « %3 », que le "
                        "client ne suit pas ; signalez à l'administrateur que l'adresse du service "
-                       "est à corriger. "
-                       "(HTTP %2)")
-            .arg(endpoint)
-            .arg(status)
-            .arg(target));
+                       "est à corriger. (HTTP %2)")
+            .arg(endpoint, QString::number(status), target));
 }
 
 class TCurlHeaders {

@@ -54,14 +54,11 @@ UnicodeString BodyExcerpt(const QByteArray& body) {
             QStringLiteral("Le service « %1 » a répondu par l'erreur HTTP %2, sans autre détail. "
                            "Réessayez dans un moment ; si cela se reproduit, signalez-le à "
                            "l'administrateur.")
-                .arg(endpoint)
-                .arg(reply.Status));
+                .arg(endpoint, QString::number(reply.Status)));
     throw ESOAPHTTPException(
         QStringLiteral("Le service « %1 » a répondu par l'erreur HTTP %2. Réessayez dans un "
                        "moment ; si cela se reproduit, signalez-le à l'administrateur. (« %3 »)")
-            .arg(endpoint)
-            .arg(reply.Status)
-            .arg(excerpt));
+            .arg(endpoint, QString::number(reply.Status), excerpt));
 }
 
 // A peer reports a SOAP fault with status 500 (or 400 for a fault of the sender); any other

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -93,6 +94,42 @@ TEST_F(FailureTest, HttpErrorShowsAShortPlainExcerptOfItsBody) {
     EXPECT_FALSE(message.contains(QLatin1Char('\n')));
     EXPECT_FALSE(message.contains(QChar(0x01)));
     EXPECT_LT(message.size(), 400);
+}
+
+// An address may hold percent escapes ("%2F"): the message names it as it is, whatever the
+// numbers that follow it in the message.
+TEST_F(FailureTest, EndpointWithPercentEscapesIsNamedAsItIs) {
+    const std::string url = FService.Url("/Services%2F1/Echo.asmx");
+    const QString endpoint = QString::fromStdString(url);
+    struct Case {
+        const char* What;
+        std::function<void()> Serve;
+        const char* Detail;
+    };
+    const Case cases[] = {
+        {"error without body", [&] { FService.HttpError("ping", 500, ""); }, "HTTP 500"},
+        {"error with body", [&] { FService.HttpError("ping", 503, "En maintenance"); }, "HTTP 503"},
+        {"redirect",
+         [&] {
+             FService.Raw("ping", 302, "text/html", "moved", {{"Location", "/x"}});
+         },
+         "HTTP 302"},
+        {"unreadable reply",
+         [&] {
+             FService.Raw("ping", 200, kSoap12ContentType,
+                          "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+                          "<soap:Body></b></soap:Envelope>");
+         },
+         "ligne 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Serve();
+        const QString message = MessageOf<ESOAPHTTPException>([&] { Echo(url)->ping(); });
+        EXPECT_TRUE(message.contains(QStringLiteral("« %1 »").arg(endpoint)))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String(c.Detail))) << message.toStdString();
+    }
 }
 
 // An envelope without a fault does not turn an error status into a success.
