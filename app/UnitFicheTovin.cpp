@@ -29,6 +29,15 @@ struct TUnitLifetime {
     ~TUnitLifetime() { UnitFicheTovinFinalize(); }
 } gUnitLifetime;
 
+// The run relies on both proxies: one that a factory could not make (its interface was never
+// registered) is said at once, before any window, rather than met as a call through nothing.
+void RequireProxy(bool obtained, const char* service) {
+    if (!obtained)
+        throw Exception(QStringLiteral("Le module n'a pas pu préparer l'accès au %1 ; signalez-le "
+                                       "à l'administrateur.")
+                            .arg(QString::fromUtf8(service)));
+}
+
 }  // namespace
 
 void UnitFicheTovinInitialize() {
@@ -53,7 +62,9 @@ TFicheTovinRecupDevis::TFicheTovinRecupDevis(TComponent* Owner) : TForm(Owner) {
 
     // A proxy reaches its service only when one of its operations is called.
     FAuthSoap = NS_Auth::GetAuthSoap(false, UnicodeString(), nullptr);
+    RequireProxy(FAuthSoap != nullptr, "service d'authentification (Auth)");
     FVorlanexSoap = NS_Vorlanex::GetVorlanexSoap(false, UnicodeString(), nullptr);
+    RequireProxy(FVorlanexSoap != nullptr, "service de gestion du magasin (Vorlanex)");
     FAuthClientId = Settings().AuthClientId;
 }
 

@@ -14,6 +14,11 @@ namespace {
 const QString kSoapEnvelopeNs = QStringLiteral("http://www.w3.org/2003/05/soap-envelope");
 const QString kSoap11EnvelopeNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
 const QString kXsiNs = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+const QString kXmlNs = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+
+// Past this a fault's reason is cut: a service's stack trace must not make a box taller than
+// the screen.
+constexpr qsizetype kMaxReasonLength = 500;
 
 UnicodeString Latin1(const char* text) {
     return QString::fromLatin1(text);
@@ -110,14 +115,16 @@ class TRequestWriter {
 void TRequestWriter::CheckMessageForm() const {
     if (FIntf.HasOption(ioDocumentLiteral) && FIntf.HasOption(ioSOAP12)) return;
     throw Exception(QStringLiteral("L'interface « %1 » demande une forme de message que le client "
-                                   "SOAP ne sait pas écrire : seuls les messages document/literal "
-                                   "en SOAP 1.2 sont pris en charge.")
+                                   "SOAP ne sait pas écrire ; signalez-le à l'administrateur. "
+                                   "(seuls les messages document/literal en SOAP 1.2 sont pris "
+                                   "en charge)")
                         .arg(InterfaceName()));
 }
 
 void TRequestWriter::CheckArguments(const std::vector<TSoapValue>& args) const {
     if (args.size() != FMethod.Params.size())
-        throw Exception(QStringLiteral("L'opération « %1 » attend %2 argument(s) et en a reçu %3.")
+        throw Exception(QStringLiteral("L'opération « %1 » attend %2 argument(s) et en a reçu %3 ; "
+                                       "signalez-le à l'administrateur.")
                             .arg(Latin1(FMethod.Name))
                             .arg(FMethod.Params.size())
                             .arg(args.size()));
@@ -138,7 +145,8 @@ QByteArray TRequestWriter::ContentType() const {
         if (ch.unicode() < 0x20 || ch.unicode() > 0x7E || ch == QLatin1Char('"') ||
             ch == QLatin1Char('\\'))
             throw Exception(QStringLiteral("L'action SOAP « %1 » de l'opération « %2 » contient un "
-                                           "caractère qu'un en-tête HTTP ne peut pas porter.")
+                                           "caractère qu'un en-tête HTTP ne peut pas porter ; "
+                                           "signalez-le à l'administrateur.")
                                 .arg(action, Latin1(FMethod.Name)));
     }
     return "application/soap+xml; charset=utf-8; action=\"" + action.toLatin1() + '"';
@@ -227,7 +235,7 @@ void TRequestWriter::AppendText(UnicodeString& out, const TParamInfo& param,
     const int bad = FirstUncarriable(text);
     if (bad >= 0)
         FailParam(param, QStringLiteral("contient un caractère (%1) qu'un message XML ne peut pas "
-                                        "transporter ; retirez-le et recommencez")
+                                        "transporter")
                              .arg(CodeText(bad)));
     AppendEscaped(out, text, false);
 }
@@ -237,7 +245,8 @@ void TRequestWriter::AppendNamespace(UnicodeString& out, const UnicodeString& ur
     const int bad = FirstUncarriable(uri);
     if (bad >= 0)
         throw Exception(QStringLiteral("L'espace de noms « %1 » de l'interface « %2 » contient un "
-                                       "caractère (%3) qu'un message XML ne peut pas transporter.")
+                                       "caractère (%3) qu'un message XML ne peut pas transporter ; "
+                                       "signalez-le à l'administrateur.")
                             .arg(uri, InterfaceName(), CodeText(bad)));
     out += QLatin1String(" xmlns=\"");
     AppendEscaped(out, uri, true);
@@ -245,7 +254,8 @@ void TRequestWriter::AppendNamespace(UnicodeString& out, const UnicodeString& ur
 }
 
 void TRequestWriter::FailParam(const TParamInfo& param, const UnicodeString& why) const {
-    throw Exception(QStringLiteral("Le paramètre « %1 » de l'opération « %2 » %3.")
+    throw Exception(QStringLiteral("Le paramètre « %1 » de l'opération « %2 » %3 ; signalez-le à "
+                                   "l'administrateur.")
                         .arg(Latin1(param.Name), Latin1(FMethod.Name), why));
 }
 
@@ -289,26 +299,42 @@ class TReplyReader {
     bool FHasFaultReason = false;
 };
 
+// French is "fr" alone or with a region or script ("fr-FR", "fr-CA"), in any case; "fry" is
+// another language.
+bool IsFrench(QStringView language) {
+    return language.compare(QLatin1String("fr"), Qt::CaseInsensitive) == 0 ||
+           language.startsWith(QLatin1String("fr-"), Qt::CaseInsensitive);
+}
+
+// Cut on a character, never between the two halves of a surrogate pair.
+UnicodeString Shortened(UnicodeString text) {
+    if (text.size() <= kMaxReasonLength) return text;
+    text.truncate(kMaxReasonLength);
+    if (text.back().isHighSurrogate()) text.chop(1);
+    return text + QChar(0x2026);
+}
+
 UnicodeString TReplyReader::Read() {
     ReadProlog();
     CheckRoot();
     ReadEnvelope();
     ReadToEnd();
     if (!FHasBody)
-        Fail(
-            QStringLiteral("La réponse du service « %1 » est une enveloppe SOAP sans corps (Body).")
-                .arg(FEndpoint));
+        Fail(QStringLiteral("La réponse du service « %1 » est une enveloppe SOAP sans corps ; "
+                            "signalez-le à l'administrateur. (élément Body absent)")
+                 .arg(FEndpoint));
     if (FHasFault) {
         if (FFaultReason.isEmpty())
             FFaultReason = QStringLiteral(
                                "Le service « %1 » a signalé une erreur SOAP (code « %2 ») "
-                               "sans en donner le motif.")
+                               "sans en donner le motif. Réessayez dans un moment ; si cela se "
+                               "reproduit, signalez-le à l'administrateur.")
                                .arg(FEndpoint, FFaultCode);
-        throw ERemotableException(FFaultReason, FFaultCode);
+        throw ERemotableException(Shortened(FFaultReason), FFaultCode);
     }
     if (!FHasResponse)
         Fail(QStringLiteral("La réponse du service « %1 » ne contient pas le résultat de "
-                            "l'opération « %2 ».")
+                            "l'opération « %2 » ; signalez-le à l'administrateur.")
                  .arg(FEndpoint, Latin1(FMethod.Name)));
     return FResult;
 }
@@ -321,11 +347,12 @@ void TReplyReader::ReadProlog() {
             case QXmlStreamReader::DTD:
                 if (FXml.dtdName().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0)
                     Fail(QStringLiteral("Le service « %1 » a répondu par une page HTML et non par "
-                                        "une enveloppe SOAP 1.2 ; vérifiez l'adresse du service.")
+                                        "une enveloppe SOAP 1.2 ; signalez à l'administrateur "
+                                        "que l'adresse du service est peut-être erronée.")
                              .arg(FEndpoint));
                 Fail(QStringLiteral("La réponse du service « %1 » contient une déclaration de type "
-                                    "de document (DTD) ; le client SOAP refuse ces déclarations et "
-                                    "les entités qu'elles définissent.")
+                                    "de document (DTD), que le client SOAP refuse ; signalez-le à "
+                                    "l'administrateur.")
                          .arg(FEndpoint));
             case QXmlStreamReader::StartElement:
                 return;
@@ -334,7 +361,8 @@ void TReplyReader::ReadProlog() {
         }
     }
     CheckWellFormed();
-    Fail(QStringLiteral("La réponse du service « %1 » ne contient aucun élément XML.")
+    Fail(QStringLiteral("La réponse du service « %1 » ne contient aucun élément XML ; "
+                        "signalez-le à l'administrateur.")
              .arg(FEndpoint));
 }
 
@@ -342,14 +370,16 @@ void TReplyReader::CheckRoot() {
     if (IsSoap("Envelope")) return;
     if (FXml.name() == QLatin1String("Envelope") && FXml.namespaceUri() == kSoap11EnvelopeNs)
         Fail(QStringLiteral("Le service « %1 » a répondu par une enveloppe SOAP 1.1 alors que le "
-                            "client attend une enveloppe SOAP 1.2.")
+                            "client attend une enveloppe SOAP 1.2 ; signalez-le à "
+                            "l'administrateur.")
                  .arg(FEndpoint));
     if (FXml.name().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0)
         Fail(QStringLiteral("Le service « %1 » a répondu par une page HTML et non par une "
-                            "enveloppe SOAP 1.2 ; vérifiez l'adresse du service.")
+                            "enveloppe SOAP 1.2 ; signalez à l'administrateur que l'adresse "
+                            "du service est peut-être erronée.")
                  .arg(FEndpoint));
-    Fail(QStringLiteral("La réponse du service « %1 » n'est pas une enveloppe SOAP 1.2 (élément "
-                        "racine « %2 »).")
+    Fail(QStringLiteral("La réponse du service « %1 » n'est pas une enveloppe SOAP 1.2 ; "
+                        "signalez-le à l'administrateur. (élément racine « %2 »)")
              .arg(FEndpoint, FXml.qualifiedName().toString()));
 }
 
@@ -401,15 +431,23 @@ void TReplyReader::ReadFaultCode() {
     }
 }
 
+// The French text when the service gave one, else its first; an empty text counts as none.
 void TReplyReader::ReadFaultReason() {
+    std::optional<UnicodeString> first, french;
     while (FXml.readNextStartElement()) {
-        if (!FHasFaultReason && IsSoap("Text")) {
-            FHasFaultReason = true;
-            FFaultReason = FXml.readElementText();
-        } else {
+        if (!IsSoap("Text")) {
             FXml.skipCurrentElement();
+            continue;
         }
+        const bool isFrench = IsFrench(FXml.attributes().value(kXmlNs, QLatin1String("lang")));
+        UnicodeString text = FXml.readElementText();
+        if (text.isEmpty()) continue;
+        if (isFrench && !french) french = text;
+        if (!first) first = std::move(text);
     }
+    if (FHasFaultReason || !first) return;
+    FHasFaultReason = true;
+    FFaultReason = french ? *french : *first;
 }
 
 void TReplyReader::ReadResponse() {
@@ -443,14 +481,12 @@ void TReplyReader::CheckWellFormed() {
     if (FXml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
         Fail(
             QStringLiteral("La réponse du service « %1 » est incomplète : le document XML s'arrête "
-                           "avant sa fin.")
+                           "avant sa fin. Réessayez dans un moment.")
                 .arg(FEndpoint));
-    Fail(QStringLiteral("La réponse du service « %1 » n'est pas un document XML lisible "
-                        "(ligne %2, colonne %3 : %4).")
-             .arg(FEndpoint)
-             .arg(FXml.lineNumber())
-             .arg(FXml.columnNumber())
-             .arg(FXml.errorString()));
+    Fail(QStringLiteral("La réponse du service « %1 » n'est pas un document XML lisible ; "
+                        "signalez-le à l'administrateur. (ligne %2, colonne %3 : %4)")
+             .arg(FEndpoint, QString::number(FXml.lineNumber()),
+                  QString::number(FXml.columnNumber()), FXml.errorString()));
 }
 
 // The text of a result is taken from the reply's bytes in one pass (ResultText.h), which is
@@ -491,7 +527,8 @@ UnicodeString ReadReply(const QByteArray& body, const TMethodInfo& method,
     if (std::all_of(body.begin(), body.end(), blank))
         throw ESOAPHTTPException(
             QStringLiteral("Le service « %1 » a renvoyé une réponse vide au lieu d'une enveloppe "
-                           "SOAP.")
+                           "SOAP. Réessayez dans un moment ; si cela se reproduit, signalez-le "
+                           "à l'administrateur.")
                 .arg(endpoint));
     if (std::optional<UnicodeString> text = ReadCutReply(body, method, endpoint)) return *text;
     return TReplyReader(body, method, endpoint).Read();

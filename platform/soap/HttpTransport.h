@@ -21,11 +21,14 @@ class THttpTransport {
     THttpTransport& operator=(const THttpTransport&) = delete;
 
     int ConnectTimeoutMs = 15000;
-    int CallTimeoutMs = 120000;
-    int StallTimeoutMs = 30000;  // no byte received for this long ends the call
+    int CallTimeoutMs = 120000;  // the whole call, from the connection to the reply's last byte
+    // Once the reply has begun, no byte received for this long ends the call; before, only the
+    // whole call's limit holds.
+    int StallTimeoutMs = 30000;
 
     // Raises ESOAPHTTPException, naming the URL, when no reply could be had (refused, time-out,
-    // cut-off connection, redirect); any HTTP status that came with a reply is returned.
+    // stalled or cut-off reply, redirect, an option libcurl refused); any HTTP status that came
+    // with a reply is returned.
     THttpReply Post(const UnicodeString& url, const QByteArray& contentType,
                     const QByteArray& body);
 

@@ -51,14 +51,14 @@ UnicodeString BodyExcerpt(const QByteArray& body) {
     const UnicodeString excerpt = BodyExcerpt(reply.Body);
     if (excerpt.isEmpty())
         throw ESOAPHTTPException(
-            QStringLiteral("Le service « %1 » a répondu par l'erreur HTTP %2, sans autre détail.")
-                .arg(endpoint)
-                .arg(reply.Status));
+            QStringLiteral("Le service « %1 » a répondu par l'erreur HTTP %2, sans autre détail. "
+                           "Réessayez dans un moment ; si cela se reproduit, signalez-le à "
+                           "l'administrateur.")
+                .arg(endpoint, QString::number(reply.Status)));
     throw ESOAPHTTPException(
-        QStringLiteral("Le service « %1 » a répondu par l'erreur HTTP %2 : « %3 ».")
-            .arg(endpoint)
-            .arg(reply.Status)
-            .arg(excerpt));
+        QStringLiteral("Le service « %1 » a répondu par l'erreur HTTP %2. Réessayez dans un "
+                       "moment ; si cela se reproduit, signalez-le à l'administrateur. (« %3 »)")
+            .arg(endpoint, QString::number(reply.Status), excerpt));
 }
 
 // A peer reports a SOAP fault with status 500 (or 400 for a fault of the sender); any other
@@ -91,10 +91,12 @@ UnicodeString THTTPRIO::Invoke(const TIntfTypeInfo& intf, int slot,
     const TInterfaceEntry* entry = InvRegistry()->GetInterface(&intf);
     if (entry == nullptr)
         throw Exception(QStringLiteral("L'interface « %1 » n'est pas enregistrée auprès du client "
-                                       "SOAP ; elle ne peut pas être appelée.")
+                                       "SOAP ; elle ne peut pas être appelée. Signalez-le à "
+                                       "l'administrateur.")
                             .arg(QString::fromLatin1(intf.Name)));
     if (slot < 0 || size_t(slot) >= intf.Methods.size())
-        throw Exception(QStringLiteral("L'interface « %1 » n'a pas d'opération numéro %2.")
+        throw Exception(QStringLiteral("L'interface « %1 » n'a pas d'opération numéro %2 ; "
+                                       "signalez-le à l'administrateur.")
                             .arg(QString::fromLatin1(intf.Name))
                             .arg(slot));
     const TMethodInfo& method = intf.Methods[size_t(slot)];
@@ -102,12 +104,14 @@ UnicodeString THTTPRIO::Invoke(const TIntfTypeInfo& intf, int slot,
     if (FURL.isEmpty())
         throw Exception(
             QStringLiteral("Aucune adresse n'est définie pour le service de l'interface "
-                           "« %1 » ; l'opération « %2 » ne peut pas être appelée.")
+                           "« %1 » ; l'opération « %2 » ne peut pas être appelée. Signalez-le "
+                           "à l'administrateur.")
                 .arg(QString::fromLatin1(intf.Name), QString::fromLatin1(method.Name)));
 
     THttpTransport& transport = Transport();
     transport.ConnectTimeoutMs = ConnectTimeoutMs;
     transport.CallTimeoutMs = CallTimeoutMs;
+    transport.StallTimeoutMs = StallTimeoutMs;
     const THttpReply reply = transport.Post(FURL, request.ContentType, request.Body);
     const UnicodeString endpoint = DisplayURL(FURL);
     if (!IsSuccess(reply.Status)) FailErrorReply(reply, method, endpoint);
@@ -133,7 +137,8 @@ void THTTPRIO::Release() {
 UnicodeString TRIOProxy::Invoke(int slot, const std::vector<TSoapValue>& args) {
     if (!FRIO)
         throw Exception(QStringLiteral("L'interface « %1 » ne peut plus être appelée : l'objet "
-                                       "d'appel distant qui la servait a été libéré.")
+                                       "d'appel distant qui la servait a été libéré. Signalez-le à "
+                                       "l'administrateur.")
                             .arg(QString::fromLatin1(FIntf.Name)));
     return FRIO->Invoke(FIntf, slot, args);
 }

@@ -32,8 +32,10 @@ class THTTPRIO : public QObject {
     void SetPortValue(const UnicodeString& port) { FPort = port; }
     const UnicodeString& Port() const { return FPort; }
 
+    // The limits of each call, as THttpTransport takes them.
     int ConnectTimeoutMs = 15000;
     int CallTimeoutMs = 120000;
+    int StallTimeoutMs = 30000;
 
     // The proxy for a registered interface, holding one reference; empty when the interface is
     // not registered.

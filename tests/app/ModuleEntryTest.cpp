@@ -14,7 +14,10 @@
 
 #include "ConfigurateurTovin.h"
 #include "app/UnitFicheTovin.h"
+#include "platform/soap/Registry.h"
 #include "platform/toolkit/Application.h"
+#include "services/Auth.h"
+#include "services/Vorlanex.h"
 #include "tests/app/DialogHarness.h"
 
 namespace {
@@ -113,6 +116,41 @@ TEST_F(ModuleEntryTest, PathOutsideTheCodePageIsRefusedBeforeTheDialogShows) {
                                .arg(exchange)}));
     EXPECT_EQ(windowsBesideBoxes, 0);
     EXPECT_TRUE(FolderEntries().isEmpty());
+}
+
+// A service whose registration did not run leaves its factory empty-handed: the run says so and
+// ends before any window, token or call.
+TEST_F(ModuleEntryTest, ServiceWithoutRegistrationIsReportedBeforeAnyWindow) {
+    struct Case {
+        const char* Service;
+        const TIntfTypeInfo& Interface;
+        void (*Register)();
+    };
+    const Case cases[] = {
+        {"service d'authentification", NS_Auth::AuthSoapTypeInfo(), &NS_Auth::RegisterAuthTypes},
+        {"service de gestion du magasin", NS_Vorlanex::VorlanexSoapTypeInfo(),
+         &NS_Vorlanex::RegisterVorlanexTypes},
+    };
+    const QString config = InFolder("tovin.ini");
+    WriteFile(config, "[General]\nVersion=1\n[Devis]\nProjectUID=PRJ-1\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Service);
+        boxes.Texts.clear();
+        InvRegistry()->UnRegisterInterface(&c.Interface);
+        const int status = RunWith({InFolder("devis.txt"), config});
+        c.Register();
+        EXPECT_EQ(status, 0);
+        ASSERT_EQ(boxes.Texts.size(), 1);
+        EXPECT_TRUE(
+            boxes.Texts[0].startsWith(QStringLiteral("Le module n'a pas pu préparer l'accès au %1")
+                                          .arg(QString::fromUtf8(c.Service))))
+            << boxes.Texts[0].toStdString();
+        EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("signalez-le à l'administrateur")));
+        EXPECT_EQ(windowsBesideBoxes, 0);
+        EXPECT_TRUE(browser.Addresses.isEmpty());
+        EXPECT_EQ(FicheTovinRecupDevis, nullptr);
+    }
+    EXPECT_EQ(FolderEntries(), QStringList({QStringLiteral("tovin.ini")}));
 }
 
 // Run in a process of its own, where no settings are installed yet.

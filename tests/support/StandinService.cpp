@@ -251,6 +251,13 @@ void StandinService::Broken(const std::string& op, std::string_view result) {
     Configure(op, std::move(reply));
 }
 
+void StandinService::Stalled(const std::string& op, std::string_view result) {
+    Reply reply;
+    reply.What = Kind::Stalled;
+    reply.Body = std::make_shared<const std::string>(XmlEscape(result));
+    Configure(op, std::move(reply));
+}
+
 void StandinService::Raw(const std::string& op, int status, std::string contentType,
                          std::string body,
                          std::vector<std::pair<std::string, std::string>> headers) {
@@ -366,6 +373,21 @@ void StandinService::OnPost(const httplib::Request& request, httplib::Response& 
                     const size_t half = whole->size() / 2;
                     if (offset < half) sink.write(whole->data() + offset, half - offset);
                     return false;  // ends the connection short of the announced length
+                });
+            break;
+        }
+        case Kind::Stalled: {
+            const std::string ns = FirstBodyElement(request.body).Namespace;
+            auto whole = std::make_shared<const std::string>(
+                ResponseEnvelope(recorded.Operation, ns, *reply.Body));
+            response.set_content_provider(
+                whole->size(), kSoap12ContentType,
+                [this, whole](size_t offset, size_t, httplib::DataSink& sink) {
+                    const size_t half = whole->size() / 2;
+                    if (offset < half) return sink.write(whole->data() + offset, half - offset);
+                    while (WaitUnlessStopping(60000)) {
+                    }
+                    return false;
                 });
             break;
         }

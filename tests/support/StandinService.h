@@ -85,6 +85,9 @@ class StandinService {
     void Delay(const std::string& op, int ms, std::string_view result);
     // Announces the whole answer's length, sends half of it and closes the connection.
     void Broken(const std::string& op, std::string_view result = "cut off");
+    // Announces the whole answer's length, sends half of it, then sends nothing more, holding
+    // the connection open, until the service stops.
+    void Stalled(const std::string& op, std::string_view result = "stalled");
     void Raw(const std::string& op, int status, std::string contentType, std::string body,
              std::vector<std::pair<std::string, std::string>> headers = {});
     // Answers from the request itself. The handler runs on a server thread, possibly on
@@ -106,7 +109,7 @@ class StandinService {
     size_t RequestCount() const;
 
   private:
-    enum class Kind { Answer, Fault, HttpError, Broken, Raw, Handler };
+    enum class Kind { Answer, Fault, HttpError, Broken, Stalled, Raw, Handler };
     struct Reply {
         Kind What = Kind::Answer;
         int Status = 200;

@@ -127,6 +127,84 @@ TEST(SoapReplyTest, FaultRaisesItsReasonAndCode) {
     }
 }
 
+QByteArray FaultWithTexts(const QByteArray& texts) {
+    return Envelope(
+        "<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code>"
+        "<soap:Reason>" +
+        texts + "</soap:Reason></soap:Fault>");
+}
+
+QByteArray Text(const char* language, const QByteArray& text) {
+    return QByteArray("<soap:Text xml:lang=\"") + language + "\">" + text + "</soap:Text>";
+}
+
+QString FaultMessage(const QByteArray& reply) {
+    try {
+        Read(reply);
+        ADD_FAILURE() << "no fault raised";
+    } catch (const ERemotableException& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+TEST(SoapReplyTest, FaultShowsItsFrenchReasonElseItsFirst) {
+    struct Case {
+        const char* label;
+        QByteArray texts;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"french after english", Text("en", "Unknown session") + Text("fr", "Session inconnue"),
+         "Session inconnue"},
+        {"french with a region", Text("de", "Unbekannt") + Text("fr-FR", "Session inconnue"),
+         "Session inconnue"},
+        {"language in capitals", Text("en", "Unknown") + Text("FR-ca", "Session inconnue"),
+         "Session inconnue"},
+        {"first of two french", Text("fr-CA", "Séance inconnue") + Text("fr", "Session inconnue"),
+         "Séance inconnue"},
+        {"no french", Text("en", "Unknown session") + Text("de", "Unbekannt"), "Unknown session"},
+        {"another language beginning with fr", Text("en", "Unknown") + Text("fry", "Unbekend"),
+         "Unknown"},
+        {"no language", "<soap:Text>Erreur</soap:Text><soap:Text>Error</soap:Text>", "Erreur"},
+        {"empty french text", Text("fr", "") + Text("en", "Unknown session"), "Unknown session"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(FaultMessage(FaultWithTexts(c.texts)).toStdString(), c.reason);
+    }
+}
+
+// A reason past 500 characters is cut with an ellipsis, between two characters, and nothing
+// else in it changes.
+TEST(SoapReplyTest, LongFaultReasonIsCut) {
+    const QString smiley = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString lines = QStringLiteral("at Tovin.Store.Print()\r\n\tat Tovin.Store.Run()  \n");
+    QString trace;
+    while (trace.size() < 2000) trace += lines;
+    const QString exact(500, QLatin1Char('a'));
+    struct Case {
+        const char* label;
+        QString reason;
+        QString message;
+    };
+    const Case cases[] = {
+        {"exactly the limit", exact, exact},
+        {"one more", exact + QLatin1Char('b'), exact + QChar(0x2026)},
+        {"pair across the limit", QString(499, QLatin1Char('a')) + smiley + QStringLiteral("z"),
+         QString(499, QLatin1Char('a')) + QChar(0x2026)},
+        {"pair before the limit", QString(498, QLatin1Char('a')) + smiley + QStringLiteral("z"),
+         QString(498, QLatin1Char('a')) + smiley + QChar(0x2026)},
+        {"stack trace", trace, trace.left(500) + QChar(0x2026)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QByteArray escaped = c.reason.toUtf8();
+        escaped.replace("\r", "&#13;");
+        EXPECT_EQ(FaultMessage(FaultWithTexts(Text("fr", escaped))), c.message);
+    }
+}
+
 TEST(SoapReplyTest, FaultWithoutReasonStillSaysWhatHappened) {
     try {
         Read(
@@ -160,7 +238,7 @@ TEST(SoapReplyTest, ReplyThatIsNotASoap12ResultIsATransportError) {
         {"envelope without body",
          "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Header/>"
          "</soap:Envelope>",
-         "Body"},
+         "sans corps"},
         {"body without response", Envelope(""), "connectWithToken"},
         {"response of another operation",
          Envelope("<pingResponse xmlns=\"http://soap.tests.example/\"><pingResult>x</pingResult>"

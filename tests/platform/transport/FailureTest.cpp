@@ -1,6 +1,17 @@
 // Calls that cannot deliver a result: each fails once, with a message naming the endpoint, and
 // nothing is sent again.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+#include <curl/curl.h>
 
 #include "platform/soap/HttpTransport.h"
 #include "tests/platform/transport/EchoService.h"
@@ -85,6 +96,42 @@ TEST_F(FailureTest, HttpErrorShowsAShortPlainExcerptOfItsBody) {
     EXPECT_LT(message.size(), 400);
 }
 
+// An address may hold percent escapes ("%2F"): the message names it as it is, whatever the
+// numbers that follow it in the message.
+TEST_F(FailureTest, EndpointWithPercentEscapesIsNamedAsItIs) {
+    const std::string url = FService.Url("/Services%2F1/Echo.asmx");
+    const QString endpoint = QString::fromStdString(url);
+    struct Case {
+        const char* What;
+        std::function<void()> Serve;
+        const char* Detail;
+    };
+    const Case cases[] = {
+        {"error without body", [&] { FService.HttpError("ping", 500, ""); }, "HTTP 500"},
+        {"error with body", [&] { FService.HttpError("ping", 503, "En maintenance"); }, "HTTP 503"},
+        {"redirect",
+         [&] {
+             FService.Raw("ping", 302, "text/html", "moved", {{"Location", "/x"}});
+         },
+         "HTTP 302"},
+        {"unreadable reply",
+         [&] {
+             FService.Raw("ping", 200, kSoap12ContentType,
+                          "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+                          "<soap:Body></b></soap:Envelope>");
+         },
+         "ligne 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Serve();
+        const QString message = MessageOf<ESOAPHTTPException>([&] { Echo(url)->ping(); });
+        EXPECT_TRUE(message.contains(QStringLiteral("« %1 »").arg(endpoint)))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String(c.Detail))) << message.toStdString();
+    }
+}
+
 // An envelope without a fault does not turn an error status into a success.
 TEST_F(FailureTest, ResultUnderAnErrorStatusIsAnError) {
     FService.Raw("ping", 500, kSoap12ContentType, ResponseEnvelope("ping", kNamespace, "ok"));
@@ -106,6 +153,8 @@ TEST_F(FailureTest, RefusedConnection) {
         << message.toStdString();
 }
 
+const QString kTimeOut = QStringLiteral("n'a pas répondu dans le délai imparti");
+
 TEST_F(FailureTest, ServerThatNeverAnswersRunsOutOfTime) {
     SilentServer silent("127.0.0.45");
     THTTPRIO* rio = nullptr;
@@ -113,31 +162,116 @@ TEST_F(FailureTest, ServerThatNeverAnswersRunsOutOfTime) {
     rio->ConnectTimeoutMs = 500;
     rio->CallTimeoutMs = 500;
     const QString message = MessageOf<ESOAPHTTPException>([&] { echo->ping(); });
-    EXPECT_TRUE(message.contains(QStringLiteral("n'a pas répondu dans le délai imparti")))
-        << message.toStdString();
+    EXPECT_TRUE(message.contains(kTimeOut)) << message.toStdString();
     EXPECT_TRUE(message.contains(QString::fromStdString(silent.Url("/Echo.asmx"))));
 }
 
-TEST_F(FailureTest, AnswerLaterThanTheCallLimitIsATimeOut) {
-    FService.Delay("ping", 60000, "too late");
+// A server still composing its reply is silent longer than the stall limit: only the whole
+// call's limit holds until its reply begins. The silence outlasts libcurl's speed window (the
+// last five seconds), so that a low-speed check standing in for the stall limit would fire.
+TEST_F(FailureTest, SilenceBeforeTheReplyHasTheWholeCallLimit) {
+    FService.Delay("ping", 8000, "composé");
     THTTPRIO* rio = nullptr;
     auto echo = Echo(FUrl, &rio);
-    rio->CallTimeoutMs = 300;
-    const QString message = MessageOf<ESOAPHTTPException>([&] { echo->ping(); });
-    EXPECT_TRUE(message.contains(QStringLiteral("n'a pas répondu dans le délai imparti")))
-        << message.toStdString();
+    rio->StallTimeoutMs = 1000;
+    rio->CallTimeoutMs = 20000;
+    EXPECT_EQ(echo->ping(), QStringLiteral("composé"));
     EXPECT_EQ(FService.RequestCount(), 1u);
 }
 
-// A peer that stops sending is given up on long before the whole-call limit.
-TEST_F(FailureTest, StalledReplyIsGivenUp) {
-    SilentServer silent("127.0.0.45");
+TEST_F(FailureTest, SilencePastTheCallLimitIsATimeOutOfTheCall) {
+    FService.Delay("ping", 60000, "too late");
+    THTTPRIO* rio = nullptr;
+    auto echo = Echo(FUrl, &rio);
+    rio->StallTimeoutMs = 300;
+    rio->CallTimeoutMs = 1000;
+    const QString message = MessageOf<ESOAPHTTPException>([&] { echo->ping(); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Le service « %1 » %2").arg(FEndpoint, kTimeOut)))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("durée maximale de 1 s"))) << message.toStdString();
+    EXPECT_EQ(FService.RequestCount(), 1u);
+}
+
+// A peer that stops sending in the middle of its reply is given up on long before the whole
+// call's limit.
+TEST_F(FailureTest, ReplyThatStopsMidwayIsGivenUpAtTheStallLimit) {
+    FService.Stalled("ping", std::string(10000, 'z'));
+    THTTPRIO* rio = nullptr;
+    auto echo = Echo(FUrl, &rio);
+    rio->StallTimeoutMs = 500;
+    rio->CallTimeoutMs = 60000;
+    const QString message = MessageOf<ESOAPHTTPException>([&] { echo->ping(); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Le service « %1 » %2").arg(FEndpoint, kTimeOut)))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("pendant 0,5 s"))) << message.toStdString();
+    EXPECT_EQ(FService.RequestCount(), 1u);
+}
+
+// A listening socket whose queue of pending connections is full: the system drops any further
+// connection attempt unanswered, as a firewall does.
+class FullListener {
+  public:
+    explicit FullListener(const char* host) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        inet_pton(AF_INET, host, &address.sin_addr);
+        FListener = socket(AF_INET, SOCK_STREAM, 0);
+        socklen_t length = sizeof address;
+        if (FListener < 0 || bind(FListener, (sockaddr*)&address, length) != 0 ||
+            listen(FListener, 0) != 0 || getsockname(FListener, (sockaddr*)&address, &length) != 0)
+            throw std::runtime_error("full listener: cannot listen");
+        FPort = ntohs(address.sin_port);
+        // A backlog of 0 still queues one connection: fill it, with one more for good measure.
+        for (int& client : FClients) {
+            client = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            connect(client, (sockaddr*)&address, sizeof address);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~FullListener() {
+        for (const int client : FClients) close(client);
+        close(FListener);
+    }
+    int Port() const { return FPort; }
+
+  private:
+    int FListener = -1;
+    int FClients[2] = {-1, -1};
+    int FPort = 0;
+};
+
+TEST_F(FailureTest, ConnectionThatIsNeverAcceptedIsATimeOutOfTheConnection) {
+    FullListener listener("127.0.0.45");
+    const std::string url = "http://127.0.0.45:" + std::to_string(listener.Port()) + "/";
+    THTTPRIO* rio = nullptr;
+    auto echo = Echo(url, &rio);
+    rio->ConnectTimeoutMs = 500;
+    rio->CallTimeoutMs = 60000;
+    const QString message = MessageOf<ESOAPHTTPException>([&] { echo->ping(); });
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral("Le service « %1 » %2").arg(QString::fromStdString(url), kTimeOut)))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("connexion n'a pas pu être établie en 0,5 s")))
+        << message.toStdString();
+}
+
+// An option that libcurl refuses fails the call with libcurl's reason, before anything is sent.
+// The options that carry a safeguard take any value this client gives them; the address is
+// the one whose length libcurl limits.
+TEST_F(FailureTest, OptionThatLibcurlRefusesStopsTheCall) {
+    const QString url =
+        FEndpoint + QStringLiteral("?") + QString(8 * 1024 * 1024, QLatin1Char('x'));
     THttpTransport transport;
-    transport.CallTimeoutMs = 600000;
-    transport.StallTimeoutMs = 1000;
-    const QString message = MessageOf<ESOAPHTTPException>(
-        [&] { transport.Post(QString::fromStdString(silent.Url()), kSoap12ContentType, "<a/>"); });
-    EXPECT_TRUE(message.contains(QStringLiteral("délai"))) << message.toStdString();
+    const QString message =
+        MessageOf<ESOAPHTTPException>([&] { transport.Post(url, kSoap12ContentType, "<a/>"); });
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral("L'appel du service « %1 » n'a pas pu être préparé").arg(url)))
+        << message.left(300).toStdString();
+    EXPECT_TRUE(message.endsWith(
+        QStringLiteral("(CURLOPT_URL : %1)")
+            .arg(QString::fromUtf8(curl_easy_strerror(CURLE_BAD_FUNCTION_ARGUMENT)))))
+        << message.right(300).toStdString();
+    EXPECT_EQ(FService.RequestCount(), 0u);
 }
 
 TEST_F(FailureTest, ReplyCutOffMidway) {
