@@ -11,7 +11,6 @@
 #include "platform/toolkit/Dialogs.h"
 #include "platform/toolkit/Shell.h"
 #include "settings/ModuleSettings.h"
-#include "ui_UnitFicheTovin.h"
 
 TFicheTovinRecupDevis* FicheTovinRecupDevis = nullptr;
 AnsiString ExpectedVersion;
@@ -49,16 +48,11 @@ void UnitFicheTovinFinalize() {
 }
 
 TFicheTovinRecupDevis::TFicheTovinRecupDevis(TComponent* Owner) : TForm(Owner) {
-    Ui::TFicheTovinRecupDevis form;
-    form.setupUi(this);
-    Label1 = form.Label1;
-    Label2 = form.Label2;
-    btnDevisRecuperer = form.btnDevisRecuperer;
-    btnAnnulerRecuperation = form.btnAnnulerRecuperation;
+    ui.setupUi(this);
     SetDialogFrame(kClientWidth, kClientHeight);
     BindActivate(this, &TFicheTovinRecupDevis::FormActivate);
-    BindClick(btnDevisRecuperer, this, &TFicheTovinRecupDevis::btnDevisRecupererClick);
-    BindClick(btnAnnulerRecuperation, this, &TFicheTovinRecupDevis::btnAnnulerRecuperationClick);
+    BindClick(ui.btnDevisRecuperer, this, &TFicheTovinRecupDevis::btnDevisRecupererClick);
+    BindClick(ui.btnAnnulerRecuperation, this, &TFicheTovinRecupDevis::btnAnnulerRecuperationClick);
 
     // A proxy reaches its service only when one of its operations is called.
     FAuthSoap = NS_Auth::GetAuthSoap(false, UnicodeString(), nullptr);

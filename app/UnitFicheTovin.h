@@ -5,15 +5,14 @@
 #include "platform/toolkit/Forms.h"
 #include "services/Auth.h"
 #include "services/Vorlanex.h"
+#include "ui_UnitFicheTovin.h"
 
 class TFicheTovinRecupDevis : public TForm {
     Q_OBJECT
   public:
-    // Controls of the form description, in its order.
-    TLabel* Label1 = nullptr;
-    TLabel* Label2 = nullptr;
-    TButton* btnDevisRecuperer = nullptr;
-    TButton* btnAnnulerRecuperation = nullptr;
+    // The controls that the form description makes: Label1, Label2, btnDevisRecuperer and
+    // btnAnnulerRecuperation, in its order.
+    Ui::TFicheTovinRecupDevis ui;
 
     // Handlers bound by the form description.
     void btnDevisRecupererClick(TObject* Sender);

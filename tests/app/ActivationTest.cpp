@@ -238,7 +238,7 @@ TEST_F(ActivationTest, RefusedAddressIsSaidOnceAndTheDialogStays) {
     for (const QString& message : logged)
         EXPECT_FALSE(message.contains(token)) << message.toStdString();
 
-    dialog->btnAnnulerRecuperation->click();
+    dialog->ui.btnAnnulerRecuperation->click();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(browser.Addresses.isEmpty());
 }

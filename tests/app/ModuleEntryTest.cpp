@@ -82,7 +82,7 @@ TEST_F(ModuleEntryTest, RunEndedByCancelReturnsZeroAndWritesNothing) {
              [&] {
                  handedOver << QString::fromLatin1(FicheTovinRecupDevis->GetTempFile())
                             << QString::fromLatin1(FicheTovinRecupDevis->GetConfigFile());
-                 FicheTovinRecupDevis->btnAnnulerRecuperation->click();
+                 FicheTovinRecupDevis->ui.btnAnnulerRecuperation->click();
              });
     EXPECT_EQ(RunWith({exchange, config}), 0);
     EXPECT_EQ(handedOver, QStringList({exchange, config}));

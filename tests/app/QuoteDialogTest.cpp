@@ -63,12 +63,12 @@ TEST_F(QuoteDialogTest, FormIsTheDescribedFixedDialog) {
     EXPECT_EQ(dialog.font().family(), QStringLiteral("Tahoma"));
     EXPECT_EQ(dialog.font().pointSize(), 8);
     EXPECT_FALSE(dialog.font().bold());
-    EXPECT_EQ(dialog.Label1->font().family(), QStringLiteral("MS Sans Serif"));
-    EXPECT_EQ(dialog.Label1->font().pointSize(), 8);
-    EXPECT_TRUE(dialog.Label1->font().bold());
-    for (QWidget* control :
-         {static_cast<QWidget*>(dialog.Label2), static_cast<QWidget*>(dialog.btnDevisRecuperer),
-          static_cast<QWidget*>(dialog.btnAnnulerRecuperation)})
+    EXPECT_EQ(dialog.ui.Label1->font().family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(dialog.ui.Label1->font().pointSize(), 8);
+    EXPECT_TRUE(dialog.ui.Label1->font().bold());
+    for (QWidget* control : {static_cast<QWidget*>(dialog.ui.Label2),
+                             static_cast<QWidget*>(dialog.ui.btnDevisRecuperer),
+                             static_cast<QWidget*>(dialog.ui.btnAnnulerRecuperation)})
         EXPECT_EQ(control->font(), dialog.font()) << control->objectName().toStdString();
 
     struct Control {
@@ -77,12 +77,12 @@ TEST_F(QuoteDialogTest, FormIsTheDescribedFixedDialog) {
         QString caption;
     };
     const Control controls[] = {
-        {dialog.Label1,
+        {dialog.ui.Label1,
          {16, 16, 239, 13},
          QStringLiteral("Une fois votre chiffrage terminé veuillez : ")},
-        {dialog.Label2, {141, 61, 15, 13}, QStringLiteral("ou ")},
-        {dialog.btnDevisRecuperer, {16, 51, 113, 33}, QStringLiteral("Récupérer le devis")},
-        {dialog.btnAnnulerRecuperation, {168, 53, 113, 30}, QStringLiteral("Annuler")},
+        {dialog.ui.Label2, {141, 61, 15, 13}, QStringLiteral("ou ")},
+        {dialog.ui.btnDevisRecuperer, {16, 51, 113, 33}, QStringLiteral("Récupérer le devis")},
+        {dialog.ui.btnAnnulerRecuperation, {168, 53, 113, 30}, QStringLiteral("Annuler")},
     };
     dialog.ensurePolished();
     for (const Control& control : controls) {
@@ -100,15 +100,15 @@ TEST_F(QuoteDialogTest, FormIsTheDescribedFixedDialog) {
         EXPECT_EQ(control.widget->width(), metrics.horizontalAdvance(control.caption));
         EXPECT_EQ(control.widget->height(), metrics.height());
     }
-    EXPECT_LE(dialog.Label1->geometry().right(), 297);
-    EXPECT_LT(dialog.Label2->geometry().right(), dialog.btnAnnulerRecuperation->x());
+    EXPECT_LE(dialog.ui.Label1->geometry().right(), 297);
+    EXPECT_LT(dialog.ui.Label2->geometry().right(), dialog.ui.btnAnnulerRecuperation->x());
 
     // Tab order: the two buttons, the labels never take the focus.
-    EXPECT_EQ(dialog.btnDevisRecuperer->nextInFocusChain(), dialog.btnAnnulerRecuperation);
-    EXPECT_EQ(dialog.Label1->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(dialog.Label2->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(dialog.ui.btnDevisRecuperer->nextInFocusChain(), dialog.ui.btnAnnulerRecuperation);
+    EXPECT_EQ(dialog.ui.Label1->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(dialog.ui.Label2->focusPolicy(), Qt::NoFocus);
     // Neither is the default button; each takes Return and Enter while it has the focus.
-    for (TButton* button : {dialog.btnDevisRecuperer, dialog.btnAnnulerRecuperation}) {
+    for (TButton* button : {dialog.ui.btnDevisRecuperer, dialog.ui.btnAnnulerRecuperation}) {
         EXPECT_FALSE(button->isDefault());
         EXPECT_TRUE(button->autoDefault());
     }
@@ -152,18 +152,20 @@ TEST_F(QuoteDialogTest, KeysPressTheFocusedButtonAndEscapeNeither) {
         run.CreateForm(dialog);
         dialog->SetTempFile(PathToAnsi(exchangeFile));
         dialog->SetConfigFile(PathToAnsi(configFile));
-        QSignalSpy fetchClicks(dialog->btnDevisRecuperer, &QAbstractButton::clicked);
-        QSignalSpy cancelClicks(dialog->btnAnnulerRecuperation, &QAbstractButton::clicked);
+        QSignalSpy fetchClicks(dialog->ui.btnDevisRecuperer, &QAbstractButton::clicked);
+        QSignalSpy cancelClicks(dialog->ui.btnAnnulerRecuperation, &QAbstractButton::clicked);
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
         // A button looks like the default one only while it has the focus.
         const auto onlyFocusedLooksDefault = [dialog] {
-            for (TButton* button : {dialog->btnDevisRecuperer, dialog->btnAnnulerRecuperation})
+            for (TButton* button :
+                 {dialog->ui.btnDevisRecuperer, dialog->ui.btnAnnulerRecuperation})
                 EXPECT_TRUE(!button->isDefault() || button->hasFocus())
                     << button->objectName().toStdString();
         };
         onlyFocusedLooksDefault();
-        TButton* focused = c.cancel ? dialog->btnAnnulerRecuperation : dialog->btnDevisRecuperer;
+        TButton* focused =
+            c.cancel ? dialog->ui.btnAnnulerRecuperation : dialog->ui.btnDevisRecuperer;
         focused->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), focused);
         onlyFocusedLooksDefault();
@@ -230,7 +232,7 @@ TEST_P(QuoteDialogRunTest, CancelOrCloseBoxEndsTheRun) {
         if (closeBox)
             dialog->close();
         else
-            dialog->btnAnnulerRecuperation->click();
+            dialog->ui.btnAnnulerRecuperation->click();
     });
     application.Run();
     EXPECT_FALSE(dialog->isVisible());
@@ -256,7 +258,7 @@ TEST_F(QuoteDialogTest, DestructionReleasesStoreProxyThenAuthProxyThenControls) 
     QStringList order;
     QObject::connect(authRIO, &QObject::destroyed, [&] { order << "auth"; });
     QObject::connect(vorlanexRIO, &QObject::destroyed, [&] { order << "vorlanex"; });
-    QObject::connect(dialog->Label1, &QObject::destroyed, [&] { order << "controls"; });
+    QObject::connect(dialog->ui.Label1, &QObject::destroyed, [&] { order << "controls"; });
     delete dialog;
     EXPECT_EQ(order, QStringList({"vorlanex", "auth", "controls"}));
 }

@@ -85,7 +85,7 @@ class QuoteRetrievalTest : public ::testing::Test {
     }
     // One click, and what the dialog does once its message, if any, is dismissed.
     void Click() {
-        dialog->btnDevisRecuperer->click();
+        dialog->ui.btnDevisRecuperer->click();
         Settle();
     }
     QByteArray Exchange() const { return FileBytes(exchangeFile); }
@@ -123,7 +123,7 @@ TEST_F(QuoteRetrievalTest, TheRoadFromActivationToTheExchangeFile) {
     dialog->SetTempFile(PathToAnsi(exchangeFile));
     dialog->SetConfigFile(PathToAnsi(configFile));
     WhenTrue([&] { return !browser.Addresses.isEmpty(); },
-             [&] { dialog->btnDevisRecuperer->click(); });
+             [&] { dialog->ui.btnDevisRecuperer->click(); });
     application.Run();
 
     ASSERT_EQ(browser.Addresses.size(), 1);

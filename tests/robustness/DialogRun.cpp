@@ -51,7 +51,7 @@ void DialogRunTest::Open() {
 }
 
 void DialogRunTest::Click() {
-    dialog->btnDevisRecuperer->click();
+    dialog->ui.btnDevisRecuperer->click();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
