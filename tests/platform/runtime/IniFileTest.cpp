@@ -1,6 +1,8 @@
 #include "platform/IniFile.h"
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +129,13 @@ TEST_F(IniFileTest, LexicalRules) {
         {"text after \"]\" ignored", "[General] trailing\nVersion=1\n", "General", "Version", "1"},
         {"a section name over 49 bytes cannot be read",
          "[" + QByteArray(60, 's') + "]\nVersion=1\n", QString(60, u's'), "Version", kDefault},
+        {"a section name of 49 bytes is read", "[" + QByteArray(49, 's') + "]\nVersion=1\n",
+         QString(49, u's'), "Version", "1"},
+        {"a section name's bytes are those of UTF-8",
+         "[" + QByteArray(25, '\xE9') + "]\nVersion=1\n", QString(25, u'é'), "Version", kDefault},
+        {"a line with an empty key is ignored", "[Devis]\n = a\n", "Devis", "", kDefault},
+        {"a lone CR then CR LF end two lines", "[General]\rVersion=1\r\r\nOther=2\r\n", "General",
+         "Other", "2"},
     };
     for (const LexCase& c : cases) {
         EXPECT_EQ(Read(c.text, c.section, c.ident).toStdString(), c.expected.toStdString())
@@ -189,33 +199,58 @@ TEST_F(IniFileTest, FilesThatCannotServeRaiseAFrenchMessageNamingThem) {
     const QString fifo = dir.filePath("fifo.ini");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
+    const QString rewrite =
+        QStringLiteral("Faites-le réécrire par l'application ou l'administrateur qui l'a fourni.");
+    const QString tell = QStringLiteral("Signalez-le à votre administrateur.");
     const struct {
         QString path;
         QString reason;
+        QString whatToDo;
     } cases[] = {
-        {withNul, "ce n'est pas un fichier texte"},
-        {utf16NoMark, "ce n'est pas un fichier texte"},
-        {huge, "il dépasse 16 Mo"},
-        {folder, "c'est un dossier"},
-        {fifo, "ce n'est pas un fichier ordinaire"},
+        {withNul, "ce n'est pas un fichier texte", rewrite},
+        {utf16NoMark, "ce n'est pas un fichier texte", rewrite},
+        {huge, "il dépasse 16 Mo, la taille permise", rewrite},
+        {folder, "c'est un dossier, pas un fichier", tell},
+        {fifo, "ce n'est pas un fichier ordinaire (c'est un tube ou un périphérique)", tell},
     };
     for (const auto& c : cases) {
-        const QString message = ReadError(c.path);
-        EXPECT_TRUE(message.startsWith(
-            QStringLiteral("Le fichier « %1 » ne peut pas être lu : ").arg(c.path)))
-            << message.toStdString();
-        EXPECT_TRUE(message.contains(c.reason)) << message.toStdString();
+        EXPECT_EQ(ReadError(c.path),
+                  QStringLiteral("Le fichier « %1 » ne peut pas être lu : %2. %3")
+                      .arg(c.path, c.reason, c.whatToDo));
     }
 }
 
+// Permissions bind the superuser only without the capabilities that override them.
+void DropFileAccessOverrides() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) std::exit(2);
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        const quint32 bit = 1u << (capability % 32);
+        data[capability / 32].effective &= ~bit;
+        data[capability / 32].permitted &= ~bit;
+        data[capability / 32].inheritable &= ~bit;
+    }
+    if (::syscall(SYS_capset, &header, data) != 0) std::exit(2);
+}
+
 TEST_F(IniFileTest, UnreadableFileRaisesAccessDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-    const QString path = Write("[Devis]\nProjectUID=a\n");
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
-    EXPECT_EQ(ReadError(path).toStdString(),
-              QStringLiteral("Le fichier « %1 » ne peut pas être lu : accès refusé.")
-                  .arg(path)
-                  .toStdString());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DropFileAccessOverrides();
+            const QString path = Write("[Devis]\nProjectUID=a\n");
+            if (::chmod(QFile::encodeName(path).constData(), 0) != 0) std::exit(3);
+            const QString expected =
+                QStringLiteral(
+                    "Le fichier « %1 » ne peut pas être lu : accès refusé. Demandez à "
+                    "votre administrateur le droit de lire ce fichier.")
+                    .arg(path);
+            const bool passed = ReadError(path) == expected;
+            dir.remove();  // exit skips the fixture's clean-up
+            std::exit(passed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
