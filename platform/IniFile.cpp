@@ -82,39 +82,62 @@ std::optional<QByteArray> ReadFileBytes(const UnicodeString& fileName) {
     return bytes;
 }
 
-// The UTF-16 decoder lets a surrogate without its pair through; UTF-8 could not carry it.
-UnicodeString WithoutLoneSurrogates(UnicodeString text) {
+// The UTF-16 decoder lets a surrogate without its pair through; no other encoding could carry
+// it. False when there was one.
+bool ReplaceLoneSurrogates(UnicodeString& text) {
+    bool none = true;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text.at(i);
-        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             ++i;
-        else if (ch.isSurrogate())
+        } else if (ch.isSurrogate()) {
             text[i] = QChar::ReplacementCharacter;
+            none = false;
+        }
     }
-    return text;
+    return none;
 }
 
-UnicodeString Decode(QStringConverter::Encoding encoding, QByteArrayView bytes) {
+struct DecodedText {
+    UnicodeString Text;
+    bool Valid;            // every byte was valid in the encoding
+    const char* Encoding;  // its name, for a message
+};
+
+DecodedText Decode(QStringConverter::Encoding encoding, QByteArrayView bytes) {
     // Stateless: a character cut at the end of the file becomes U+FFFD instead of vanishing.
     QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
-    return WithoutLoneSurrogates(decoder.decode(bytes));
+    const bool utf8 = encoding == QStringConverter::Utf8;
+    DecodedText decoded{decoder.decode(bytes), !decoder.hasError(), utf8 ? "UTF-8" : "UTF-16"};
+    // The UTF-16 decoder flags neither an odd byte at the end nor a lone surrogate.
+    if (!utf8 && bytes.size() % 2 != 0) decoded.Valid = false;
+    if (!ReplaceLoneSurrogates(decoded.Text)) decoded.Valid = false;
+    return decoded;
 }
 
-UnicodeString DecodeText(const QByteArray& bytes) {
+DecodedText DecodeText(const QByteArray& bytes, TIniEncoding encoding) {
     const QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF")) return Decode(QStringConverter::Utf8, view.sliced(3));
     if (view.startsWith("\xFF\xFE")) return Decode(QStringConverter::Utf16LE, view.sliced(2));
     if (view.startsWith("\xFE\xFF")) return Decode(QStringConverter::Utf16BE, view.sliced(2));
-    return FromAnsi(bytes);
+    if (encoding == TIniEncoding::Utf8) return Decode(QStringConverter::Utf8, view);
+    return {FromAnsi(bytes), true, "Windows-1252"};
 }
 
 // The text of the file; raises when the file holds none that can serve.
-UnicodeString ReadText(const QByteArray& bytes, const UnicodeString& fileName) {
-    UnicodeString text = DecodeText(bytes);
-    if (text.contains(QChar(u'\0')))
+UnicodeString ReadText(const QByteArray& bytes, const UnicodeString& fileName,
+                       TIniEncoding encoding) {
+    const DecodedText decoded = DecodeText(bytes, encoding);
+    if (encoding == TIniEncoding::Utf8 && !decoded.Valid)
+        throw Unusable(
+            fileName,
+            QStringLiteral("ce n'est pas un texte %1 valide").arg(QLatin1String(decoded.Encoding)),
+            QStringLiteral("Il doit être enregistré en UTF-8 : signalez-le à votre "
+                           "administrateur."));
+    if (decoded.Text.contains(QChar(u'\0')))
         throw Unusable(fileName, QStringLiteral("ce n'est pas un fichier texte"),
                        HaveItRewritten());
-    return text;
+    return decoded.Text;
 }
 
 // Line ends never reach here: CR and LF end the line.
@@ -187,12 +210,13 @@ std::optional<UnicodeString> Lookup(QStringView text, QStringView section, QStri
 
 }  // namespace
 
-TIniFile::TIniFile(const UnicodeString& fileName) : FFileName(fileName) {}
+TIniFile::TIniFile(const UnicodeString& fileName, TIniEncoding encoding)
+    : FFileName(fileName), FEncoding(encoding) {}
 
 UnicodeString TIniFile::ReadString(const UnicodeString& section, const UnicodeString& ident,
                                    const UnicodeString& def) const {
     const std::optional<QByteArray> bytes = ReadFileBytes(FFileName);
     if (!bytes) return def;
-    const UnicodeString text = ReadText(*bytes, FFileName);
+    const UnicodeString text = ReadText(*bytes, FFileName, FEncoding);
     return Lookup(text, section, ident).value_or(def);
 }
