@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/Cipher.h"
+#include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 
@@ -14,10 +15,13 @@ namespace {
 const char kPathVariable[] = "CONFIGURATEUR_TOVIN_SETTINGS";
 const QString kRelativePath = QStringLiteral("configurateur-tovin/settings.ini");
 const QString kSection = QStringLiteral("Module");
+const QString kToken = QStringLiteral("le jeton d'authentification");
 
 class SettingsReader {
   public:
-    explicit SettingsReader(const UnicodeString& path) : FPath(path), FIni(path) {}
+    // The file is the module's own, written on the desktop.
+    explicit SettingsReader(const UnicodeString& path)
+        : FPath(path), FIni(path, TIniEncoding::Utf8) {}
 
     UnicodeString Optional(const char* key, const UnicodeString& def) const {
         const UnicodeString value = FIni.ReadString(kSection, QString::fromLatin1(key), QString());
@@ -27,6 +31,18 @@ class SettingsReader {
     UnicodeString Required(const char* key) const {
         const UnicodeString value = Optional(key, QString());
         if (value.isEmpty()) throw Error(key, QStringLiteral("manque"));
+        return value;
+    }
+
+    // The token and the configurator's address are 8-bit text in the module code page, where
+    // a character that it lacks would become "?". The message never holds the value.
+    UnicodeString InCodePage(const char* key, const UnicodeString& value,
+                             const UnicodeString& carrier) const {
+        if (!IsAnsiRepresentable(value)) {
+            throw Error(key, QStringLiteral("contient un caractère que %1 ne peut pas porter "
+                                            "(seuls passent ceux du jeu Windows-1252)")
+                                 .arg(carrier));
+        }
         return value;
     }
 
@@ -56,7 +72,8 @@ class SettingsReader {
 
   private:
     Exception Error(const char* key, const UnicodeString& problem) const {
-        return Exception(QStringLiteral("Le réglage « %1 » du fichier de réglages « %2 » %3.")
+        return Exception(QStringLiteral("Le réglage « %1 » du fichier de réglages « %2 » %3. "
+                                        "Signalez-le à votre administrateur.")
                              .arg(QString::fromLatin1(key), FPath, problem));
     }
 
@@ -106,7 +123,9 @@ SettingsStore& Store() {
 ModuleSettings ModuleSettings::Load(const UnicodeString& path) {
     if (!QFileInfo::exists(path)) {
         throw Exception(
-            QStringLiteral("Le fichier de réglages du module « %1 » est introuvable.").arg(path));
+            QStringLiteral("Le fichier de réglages du module « %1 » est introuvable. Signalez-le "
+                           "à votre administrateur.")
+                .arg(path));
     }
     const SettingsReader reader(path);
     ModuleSettings settings;
@@ -114,8 +133,10 @@ ModuleSettings ModuleSettings::Load(const UnicodeString& path) {
     settings.ConfiguratorPage =
         reader.Optional("ConfiguratorPage", QStringLiteral("http://") + settings.ServiceHost +
                                                 QStringLiteral(":9030/Lumora/Lumora.html"));
-    settings.ServiceLogin = reader.Optional("ServiceLogin", settings.ServiceLogin);
-    settings.ServicePassword = reader.Required("ServicePassword");
+    settings.ServiceLogin = reader.InCodePage(
+        "ServiceLogin", reader.Optional("ServiceLogin", settings.ServiceLogin), kToken);
+    settings.ServicePassword =
+        reader.InCodePage("ServicePassword", reader.Required("ServicePassword"), kToken);
     settings.TokenKey =
         reader.DecodedBytes("TokenKey", kAes256KeySize, QStringLiteral("d'une clé"));
     settings.TokenIV = reader.DecodedBytes("TokenIV", kAesBlockSize,

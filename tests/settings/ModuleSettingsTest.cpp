@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <cstdlib>
 
@@ -108,7 +109,9 @@ TEST_F(ModuleSettingsTest, EachFaultIsOneFrenchMessageNamingSettingAndFileAndNoS
         return lines.join('\n');
     };
     const auto setting = [&](const char* key, const char* problem) {
-        return QStringLiteral("Le réglage « %1 » du fichier de réglages « %2 » %3.")
+        return QStringLiteral(
+                   "Le réglage « %1 » du fichier de réglages « %2 » %3. Signalez-le à votre "
+                   "administrateur.")
             .arg(QString::fromLatin1(key), file, QString::fromUtf8(problem))
             .toStdString();
     };
@@ -165,10 +168,86 @@ TEST_F(ModuleSettingsTest, EachFaultIsOneFrenchMessageNamingSettingAndFileAndNoS
     }
 }
 
+TEST_F(ModuleSettingsTest, TheFileIsReadAsUtf8) {
+    const QString text = QString::fromUtf8(RequiredLines())
+                             .replace(QString::fromLatin1(kPassword), QStringLiteral("passé"))
+                             .replace(u'\n', QStringLiteral("\r\n")) +
+                         QStringLiteral(
+                             "ServiceLogin=Lögin€\r\n"
+                             "ConfiguratorPage=http://tovin.example/Été.html\r\n");
+    const auto withMark = [&](QStringConverter::Encoding encoding) {
+        return QByteArray(QStringEncoder(encoding, QStringConverter::Flag::WriteBom)(text));
+    };
+    const struct {
+        const char* encoding;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8 without a mark", text.toUtf8()},
+        {"UTF-8 with a mark", withMark(QStringConverter::Utf8)},
+        {"UTF-16LE with a mark", withMark(QStringConverter::Utf16LE)},
+        {"UTF-16BE with a mark", withMark(QStringConverter::Utf16BE)},
+    };
+    for (const auto& c : cases) {
+        const ModuleSettings s = ModuleSettings::Load(Write(c.bytes));
+        EXPECT_EQ(s.ServicePassword, QStringLiteral("passé")) << c.encoding;
+        EXPECT_EQ(s.ServiceLogin, QStringLiteral("Lögin€")) << c.encoding;
+        EXPECT_EQ(s.ConfiguratorPage, QStringLiteral("http://tovin.example/Été.html"))
+            << c.encoding;
+        EXPECT_EQ(s.TokenKey, kKey) << c.encoding;
+    }
+}
+
+TEST_F(ModuleSettingsTest, AFileNotValidInUtf8IsRefusedNamingIt) {
+    // As a Windows-1252 editor writes it.
+    const QString path = Write(RequiredLines().replace(kPassword, "pass\xE9"));
+    const std::string message = LoadError(path);
+    EXPECT_EQ(message, QStringLiteral("Le fichier « %1 » ne peut pas être lu : ce n'est pas un "
+                                      "texte UTF-8 valide. Il doit être enregistré en UTF-8 : "
+                                      "signalez-le à votre administrateur.")
+                           .arg(path)
+                           .toStdString());
+}
+
+// The token carries the account in Windows-1252: a character that it lacks is refused, and the
+// message names the setting, never its value.
+TEST_F(ModuleSettingsTest, AnAccountWindows1252CannotCarryIsRefused) {
+    const QString file = dir.filePath("settings.ini");
+    const auto withAccount = [](const char* login, const char* password) {
+        QByteArray text = RequiredLines().replace(kPassword, password);
+        if (login != nullptr) text += QByteArray("ServiceLogin=") + login + "\n";
+        return text;
+    };
+    const auto refusal = [&](const char* key) {
+        return QStringLiteral(
+                   "Le réglage « %1 » du fichier de réglages « %2 » contient un caractère que "
+                   "le jeton d'authentification ne peut pas porter (seuls passent ceux du jeu "
+                   "Windows-1252). Signalez-le à votre administrateur.")
+            .arg(QString::fromLatin1(key), file)
+            .toStdString();
+    };
+    const struct {
+        const char* login;
+        const char* password;
+        std::string message;
+    } cases[] = {
+        {nullptr, "pass€", ""},
+        {"Ÿvès-Œ", "àéîõü", ""},
+        {nullptr, "密码", refusal("ServicePassword")},
+        {nullptr, "pass\xF0\x9F\x94\x91", refusal("ServicePassword")},
+        {"Łukasz", "secret", refusal("ServiceLogin")},
+    };
+    for (const auto& c : cases) {
+        const std::string message = LoadError(Write(withAccount(c.login, c.password)));
+        EXPECT_EQ(message, c.message) << c.password;
+        EXPECT_EQ(message.find(c.password), std::string::npos);
+    }
+}
+
 TEST_F(ModuleSettingsTest, AMissingFileIsNamed) {
     const QString path = dir.filePath("absent.ini");
     EXPECT_EQ(LoadError(path),
-              QStringLiteral("Le fichier de réglages du module « %1 » est introuvable.")
+              QStringLiteral("Le fichier de réglages du module « %1 » est introuvable. "
+                             "Signalez-le à votre administrateur.")
                   .arg(path)
                   .toStdString());
 }
