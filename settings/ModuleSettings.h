@@ -6,7 +6,7 @@
 #include "platform/Strings.h"
 
 struct ModuleSettings {
-    UnicodeString ServiceHost;       // required
+    UnicodeString ServiceHost;       // required: a host name or IP address alone
     UnicodeString ConfiguratorPage;  // default "http://" + ServiceHost + ":9030/Lumora/Lumora.html"
     UnicodeString ServiceLogin = QStringLiteral("GWZUWNAO");
     UnicodeString ServicePassword;  // required; never shown
@@ -16,9 +16,12 @@ struct ModuleSettings {
     UnicodeString ApplicationCode = QStringLiteral("WENQ");
 
     // Raises Exception with one French message naming the setting and the file: a missing
-    // file, a missing required setting, a login or password with a character that Windows-1252
-    // lacks, a key or IV that is not strict base64 of 32 or 16 bytes, a client number that is
-    // not a 32-bit integer; and the reader's own exceptions (a file that is not valid UTF-8).
+    // file, a missing required setting, a ServiceHost that is not a host name or IP address
+    // alone (an IPv6 address in brackets), a ConfiguratorPage that is not an absolute http or
+    // https address without query or fragment, a login, password, page or application code
+    // with a character that Windows-1252 lacks, a key or IV that is not strict base64 of 32 or
+    // 16 bytes, a client number that is not a 32-bit integer; and the reader's own exceptions
+    // (a file that is not valid UTF-8).
     static ModuleSettings Load(const UnicodeString& path);
 };
 

@@ -243,6 +243,126 @@ TEST_F(ModuleSettingsTest, AnAccountWindows1252CannotCarryIsRefused) {
     }
 }
 
+std::string SettingError(const QString& file, const char* key, const QString& problem) {
+    return QStringLiteral(
+               "Le réglage « %1 » du fichier de réglages « %2 » %3. Signalez-le à votre "
+               "administrateur.")
+        .arg(QString::fromLatin1(key), file, problem)
+        .toStdString();
+}
+
+// It goes between "http://" and the port in every address the module makes.
+TEST_F(ModuleSettingsTest, ServiceHostIsAHostNameOrAnIPAddressAlone) {
+    const QString file = dir.filePath("settings.ini");
+    const QByteArray longLabel = QByteArray(64, 'a') + ".example";
+    const QString badHost = QStringLiteral(
+        "doit être un nom d'hôte (lettres sans accents, chiffres, « - », « _ » et points) ou "
+        "une adresse IP seuls, sans « http:// », sans port, sans chemin et sans espace, par "
+        "exemple configurateur.example.com, 192.168.1.20 ou, entre crochets, l'adresse IPv6 "
+        "[fd00::20] (il vaut « %1 »)");
+    const struct {
+        const char* host;
+        bool accepted;
+    } cases[] = {
+        {"configurateur.example.com", true},
+        {"127.0.0.1", true},
+        {"[::1]", true},
+        {"localhost", true},
+        {"[fd00::20]", true},
+        {"[::ffff:192.168.1.20]", true},
+        {"SRV_TOVIN", true},
+        {"configurateur.example.com.", true},
+        {"host:9080", false},
+        {"http://host", false},
+        {"host/", false},
+        {"host/Lumora", false},
+        {"ho st", false},
+        {"[::1", false},
+        {"::1", false},
+        {"[::1]:9080", false},
+        {"[fe80::1%eth0]", false},
+        {"[host]", false},
+        {"user@host", false},
+        {"host?x", false},
+        {"a..b", false},
+        {".host", false},
+        {"-host", false},
+        {longLabel.constData(), false},
+        {"configurateur-été.fr", false},
+    };
+    for (const auto& c : cases) {
+        const QString host = QString::fromUtf8(c.host);
+        const QString path = Write(RequiredLines().replace("tovin.example", QByteArray(c.host)));
+        if (c.accepted) {
+            const ModuleSettings s = ModuleSettings::Load(path);
+            EXPECT_EQ(s.ServiceHost, host);
+            EXPECT_EQ(s.ConfiguratorPage,
+                      QStringLiteral("http://%1:9030/Lumora/Lumora.html").arg(host))
+                << "the default page is an address of its own";
+        } else {
+            EXPECT_EQ(LoadError(path), SettingError(file, "ServiceHost", badHost.arg(host)))
+                << c.host;
+        }
+    }
+}
+
+// The module writes its query after the page, on an 8-bit address.
+TEST_F(ModuleSettingsTest, ConfiguratorPageIsAnAbsoluteHttpAddressWithoutQueryOrFragment) {
+    const QString file = dir.filePath("settings.ini");
+    const QString badForm = QStringLiteral(
+        "doit être une adresse complète en http:// ou https:// avec un nom d'hôte, sans « ? » "
+        "ni « # », par exemple https://configurateur.example.com/Lumora/Lumora.html (il vaut "
+        "« %1 »)");
+    const QString badCharacter = QStringLiteral(
+        "contient un caractère que l'adresse du configurateur ne peut pas porter (seuls passent "
+        "ceux du jeu Windows-1252)");
+    const struct {
+        const char* page;
+        QString problem;  // empty: accepted
+    } cases[] = {
+        {"http://tovin.example/Été.html", {}},
+        {"https://configurateur.example.com/Lumora/Lumora.html", {}},
+        {"http://[::1]:9030/Lumora/Lumora.html", {}},
+        {"HTTP://tovin.example:8080", {}},
+        {"http://tovin.example/page.html?x=1", badForm},
+        {"http://tovin.example/page.html?", badForm},
+        {"http://tovin.example/page.html#debut", badForm},
+        {"www.example.com/page.html", badForm},
+        {"/Lumora/Lumora.html", badForm},
+        {"ftp://tovin.example/page.html", badForm},
+        {"http:page.html", badForm},
+        {"http:///page.html", badForm},
+        {"http://tovin example/page.html", badForm},
+        {"http://tovin.example:port/page.html", badForm},
+        {"http://[::1/page.html", badForm},
+        {"http://tovin.example/项目.html", badCharacter},
+    };
+    for (const auto& c : cases) {
+        const QString page = QString::fromUtf8(c.page);
+        const QString path =
+            Write(RequiredLines() + "ConfiguratorPage=" + QByteArray(c.page) + "\n");
+        if (c.problem.isEmpty()) {
+            EXPECT_EQ(ModuleSettings::Load(path).ConfiguratorPage, page);
+        } else {
+            EXPECT_EQ(LoadError(path),
+                      SettingError(file, "ConfiguratorPage",
+                                   c.problem.contains(u'%') ? c.problem.arg(page) : c.problem))
+                << c.page;
+        }
+    }
+}
+
+TEST_F(ModuleSettingsTest, ApplicationCodeIsOneWindows1252CanCarry) {
+    EXPECT_EQ(
+        ModuleSettings::Load(Write(RequiredLines() + "ApplicationCode=W€NQ\n")).ApplicationCode,
+        QStringLiteral("W€NQ"));
+    EXPECT_EQ(LoadError(Write(RequiredLines() + "ApplicationCode=应用\n")),
+              SettingError(dir.filePath("settings.ini"), "ApplicationCode",
+                           QStringLiteral("contient un caractère que l'adresse du configurateur "
+                                          "ne peut pas porter (seuls passent ceux du jeu "
+                                          "Windows-1252)")));
+}
+
 TEST_F(ModuleSettingsTest, AMissingFileIsNamed) {
     const QString path = dir.filePath("absent.ini");
     EXPECT_EQ(LoadError(path),
