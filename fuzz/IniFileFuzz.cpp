@@ -1,5 +1,6 @@
-// Any bytes as a configuration file: TIniFile either gives a value, the default, or raises its
-// Exception with a message; a value never spans a line.
+// Any bytes as an ini file, under either encoding rule: TIniFile either gives a value, the
+// default, or raises its Exception with a message; a value never spans a line and is well-formed
+// UTF-16.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,7 +33,7 @@ void CheckRead(const TIniFile& ini, const char* section, const char* key) {
             ini.ReadString(QString::fromLatin1(section), QString::fromLatin1(key), def);
         if (value == def) return;
         if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')) ||
-            value.contains(QChar(u'\0')))
+            value.contains(QChar(u'\0')) || !value.isValidUtf16())
             std::abort();
     } catch (const Exception& e) {
         if (e.Message().isEmpty()) std::abort();
@@ -43,8 +44,11 @@ void CheckRead(const TIniFile& ini, const char* section, const char* key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Write(data, size);
-    const TIniFile ini(FilePath());
-    CheckRead(ini, "General", "Version");
-    CheckRead(ini, "Devis", "ProjectUID");
+    for (const TIniEncoding encoding : {TIniEncoding::Ansi, TIniEncoding::Utf8}) {
+        const TIniFile ini(FilePath(), encoding);
+        CheckRead(ini, "General", "Version");
+        CheckRead(ini, "Devis", "ProjectUID");
+        CheckRead(ini, "Module", "ServicePassword");
+    }
     return 0;
 }

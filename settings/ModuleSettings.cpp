@@ -1,11 +1,16 @@
 #include "settings/ModuleSettings.h"
 
+#include <arpa/inet.h>
+
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
 #include "platform/runtime/Cipher.h"
+#include "platform/runtime/CodePage.h"
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/IniFile.h"
 
@@ -14,10 +19,54 @@ namespace {
 const char kPathVariable[] = "CONFIGURATEUR_TOVIN_SETTINGS";
 const QString kRelativePath = QStringLiteral("configurateur-tovin/settings.ini");
 const QString kSection = QStringLiteral("Module");
+const QString kToken = QStringLiteral("le jeton d'authentification");
+const QString kAddress = QStringLiteral("l'adresse du configurateur");
+// The limit of DNS, which Qt holds to as well: a longer label would break the default page.
+constexpr qsizetype kMaxHostLabel = 63;
+
+bool IsAsciiLetterOrDigit(QChar ch) {
+    return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9');
+}
+
+// Letters, digits, "-" and "_" (some internal hosts have one); no "-" at either end.
+bool IsHostLabel(QStringView label) {
+    if (label.isEmpty() || label.size() > kMaxHostLabel || label.front() == u'-' ||
+        label.back() == u'-')
+        return false;
+    return std::all_of(label.begin(), label.end(), [](QChar ch) {
+        return IsAsciiLetterOrDigit(ch) || ch == u'-' || ch == u'_';
+    });
+}
+
+// The host goes between "http://" and ":port/path" in every address: a name (an IPv4 address
+// is one), a final dot allowed, or an IPv6 address in brackets.
+bool IsHostAlone(const UnicodeString& host) {
+    if (host.startsWith(u'[') && host.endsWith(u']')) {
+        // A character outside Latin-1 becomes "?", which no address holds.
+        const QByteArray address = host.sliced(1, host.size() - 2).toLatin1();
+        in6_addr parsed;
+        return inet_pton(AF_INET6, address.constData(), &parsed) == 1;
+    }
+    QStringView name(host);
+    if (name.endsWith(u'.')) name.chop(1);
+    const QList<QStringView> labels = name.split(u'.');
+    return std::all_of(labels.begin(), labels.end(), IsHostLabel);
+}
+
+// The module writes its own query after the page, so the page may have none, nor a fragment,
+// which would take the query in.
+bool IsConfiguratorPage(const UnicodeString& page) {
+    const QUrl url(page, QUrl::TolerantMode);
+    const QString scheme = url.scheme();
+    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty() &&
+           !url.hasQuery() && !url.hasFragment();
+}
 
 class SettingsReader {
   public:
-    explicit SettingsReader(const UnicodeString& path) : FPath(path), FIni(path) {}
+    // The file is the module's own, written on the desktop.
+    explicit SettingsReader(const UnicodeString& path)
+        : FPath(path), FIni(path, TIniEncoding::Utf8) {}
 
     UnicodeString Optional(const char* key, const UnicodeString& def) const {
         const UnicodeString value = FIni.ReadString(kSection, QString::fromLatin1(key), QString());
@@ -28,6 +77,47 @@ class SettingsReader {
         const UnicodeString value = Optional(key, QString());
         if (value.isEmpty()) throw Error(key, QStringLiteral("manque"));
         return value;
+    }
+
+    // The token and the configurator's address are 8-bit text in the module code page, where
+    // a character that it lacks would become "?". The message never holds the value.
+    UnicodeString InCodePage(const char* key, const UnicodeString& value,
+                             const UnicodeString& carrier) const {
+        if (!IsAnsiRepresentable(value)) {
+            throw Error(key, QStringLiteral("contient un caractère que %1 ne peut pas porter "
+                                            "(seuls passent ceux du jeu Windows-1252)")
+                                 .arg(carrier));
+        }
+        return value;
+    }
+
+    UnicodeString ServiceHost() const {
+        const UnicodeString host = Required("ServiceHost");
+        if (!IsHostAlone(host)) {
+            throw Error(
+                "ServiceHost",
+                QStringLiteral(
+                    "doit être un nom d'hôte (lettres sans accents, chiffres, « - », « _ » et "
+                    "points) ou une adresse IP seuls, sans « http:// », sans port, sans chemin "
+                    "et sans espace, par exemple configurateur.example.com, 192.168.1.20 ou, "
+                    "entre crochets, l'adresse IPv6 [fd00::20] (il vaut « %1 »)")
+                    .arg(host));
+        }
+        return host;
+    }
+
+    UnicodeString ConfiguratorPage(const UnicodeString& def) const {
+        const UnicodeString page =
+            InCodePage("ConfiguratorPage", Optional("ConfiguratorPage", def), kAddress);
+        if (!IsConfiguratorPage(page)) {
+            throw Error("ConfiguratorPage",
+                        QStringLiteral("doit être une adresse complète en http:// ou https:// "
+                                       "avec un nom d'hôte, sans « ? » ni « # », par exemple "
+                                       "https://configurateur.example.com/Lumora/Lumora.html "
+                                       "(il vaut « %1 »)")
+                            .arg(page));
+        }
+        return page;
     }
 
     // The message never holds the value: these are the secrets.
@@ -56,7 +146,8 @@ class SettingsReader {
 
   private:
     Exception Error(const char* key, const UnicodeString& problem) const {
-        return Exception(QStringLiteral("Le réglage « %1 » du fichier de réglages « %2 » %3.")
+        return Exception(QStringLiteral("Le réglage « %1 » du fichier de réglages « %2 » %3. "
+                                        "Signalez-le à votre administrateur.")
                              .arg(QString::fromLatin1(key), FPath, problem));
     }
 
@@ -106,22 +197,27 @@ SettingsStore& Store() {
 ModuleSettings ModuleSettings::Load(const UnicodeString& path) {
     if (!QFileInfo::exists(path)) {
         throw Exception(
-            QStringLiteral("Le fichier de réglages du module « %1 » est introuvable.").arg(path));
+            QStringLiteral("Le fichier de réglages du module « %1 » est introuvable. Signalez-le "
+                           "à votre administrateur.")
+                .arg(path));
     }
     const SettingsReader reader(path);
     ModuleSettings settings;
-    settings.ServiceHost = reader.Required("ServiceHost");
+    settings.ServiceHost = reader.ServiceHost();
     settings.ConfiguratorPage =
-        reader.Optional("ConfiguratorPage", QStringLiteral("http://") + settings.ServiceHost +
-                                                QStringLiteral(":9030/Lumora/Lumora.html"));
-    settings.ServiceLogin = reader.Optional("ServiceLogin", settings.ServiceLogin);
-    settings.ServicePassword = reader.Required("ServicePassword");
+        reader.ConfiguratorPage(QStringLiteral("http://") + settings.ServiceHost +
+                                QStringLiteral(":9030/Lumora/Lumora.html"));
+    settings.ServiceLogin = reader.InCodePage(
+        "ServiceLogin", reader.Optional("ServiceLogin", settings.ServiceLogin), kToken);
+    settings.ServicePassword =
+        reader.InCodePage("ServicePassword", reader.Required("ServicePassword"), kToken);
     settings.TokenKey =
         reader.DecodedBytes("TokenKey", kAes256KeySize, QStringLiteral("d'une clé"));
     settings.TokenIV = reader.DecodedBytes("TokenIV", kAesBlockSize,
                                            QStringLiteral("d'un vecteur d'initialisation"));
     settings.AuthClientId = reader.Integer("AuthClientId", settings.AuthClientId);
-    settings.ApplicationCode = reader.Optional("ApplicationCode", settings.ApplicationCode);
+    settings.ApplicationCode = reader.InCodePage(
+        "ApplicationCode", reader.Optional("ApplicationCode", settings.ApplicationCode), kAddress);
     return settings;
 }
 

@@ -83,6 +83,21 @@ TEST(ServiceFactories, GiveTheObjectTheDefaultOrTheGivenEndpoint) {
     }
 }
 
+TEST(ServiceFactories, DefaultAddressesKeepTheBracketsOfAnIPv6Host) {
+    InstallServiceHost(QStringLiteral("[fd00::20]"));
+    QObject owner;
+    auto* authRIO = new THTTPRIO(&owner);
+    auto* storeRIO = new THTTPRIO(&owner);
+    auto* wsdlRIO = new THTTPRIO(&owner);
+    const NS_Auth::_di_AuthSoap auth = GetAuthSoap(false, UnicodeString(), authRIO);
+    const NS_Vorlanex::_di_VorlanexSoap store = GetVorlanexSoap(false, UnicodeString(), storeRIO);
+    const NS_Auth::_di_AuthSoap wsdl = GetAuthSoap(true, UnicodeString(), wsdlRIO);
+    ASSERT_TRUE(auth && store && wsdl);
+    EXPECT_EQ(authRIO->URL(), QStringLiteral("http://[fd00::20]:9080/Auth.asmx"));
+    EXPECT_EQ(storeRIO->URL(), QStringLiteral("http://[fd00::20]:9082/Vorlanex.asmx"));
+    EXPECT_EQ(wsdlRIO->WSDLLocation(), QStringLiteral("http://[fd00::20]:9080/Auth.asmx?wsdl"));
+}
+
 TEST(ServiceFactories, LeaveTheCallersEmptyAddressEmpty) {
     InstallServiceHost(QStringLiteral("tovin-host.test"));
     const UnicodeString addr;

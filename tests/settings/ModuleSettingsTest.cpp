@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <cstdlib>
 
@@ -108,7 +109,9 @@ TEST_F(ModuleSettingsTest, EachFaultIsOneFrenchMessageNamingSettingAndFileAndNoS
         return lines.join('\n');
     };
     const auto setting = [&](const char* key, const char* problem) {
-        return QStringLiteral("Le réglage « %1 » du fichier de réglages « %2 » %3.")
+        return QStringLiteral(
+                   "Le réglage « %1 » du fichier de réglages « %2 » %3. Signalez-le à votre "
+                   "administrateur.")
             .arg(QString::fromLatin1(key), file, QString::fromUtf8(problem))
             .toStdString();
     };
@@ -165,10 +168,206 @@ TEST_F(ModuleSettingsTest, EachFaultIsOneFrenchMessageNamingSettingAndFileAndNoS
     }
 }
 
+TEST_F(ModuleSettingsTest, TheFileIsReadAsUtf8) {
+    const QString text = QString::fromUtf8(RequiredLines())
+                             .replace(QString::fromLatin1(kPassword), QStringLiteral("passé"))
+                             .replace(u'\n', QStringLiteral("\r\n")) +
+                         QStringLiteral(
+                             "ServiceLogin=Lögin€\r\n"
+                             "ConfiguratorPage=http://tovin.example/Été.html\r\n");
+    const auto withMark = [&](QStringConverter::Encoding encoding) {
+        return QByteArray(QStringEncoder(encoding, QStringConverter::Flag::WriteBom)(text));
+    };
+    const struct {
+        const char* encoding;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8 without a mark", text.toUtf8()},
+        {"UTF-8 with a mark", withMark(QStringConverter::Utf8)},
+        {"UTF-16LE with a mark", withMark(QStringConverter::Utf16LE)},
+        {"UTF-16BE with a mark", withMark(QStringConverter::Utf16BE)},
+    };
+    for (const auto& c : cases) {
+        const ModuleSettings s = ModuleSettings::Load(Write(c.bytes));
+        EXPECT_EQ(s.ServicePassword, QStringLiteral("passé")) << c.encoding;
+        EXPECT_EQ(s.ServiceLogin, QStringLiteral("Lögin€")) << c.encoding;
+        EXPECT_EQ(s.ConfiguratorPage, QStringLiteral("http://tovin.example/Été.html"))
+            << c.encoding;
+        EXPECT_EQ(s.TokenKey, kKey) << c.encoding;
+    }
+}
+
+TEST_F(ModuleSettingsTest, AFileNotValidInUtf8IsRefusedNamingIt) {
+    // As a Windows-1252 editor writes it.
+    const QString path = Write(RequiredLines().replace(kPassword, "pass\xE9"));
+    const std::string message = LoadError(path);
+    EXPECT_EQ(message, QStringLiteral("Le fichier « %1 » ne peut pas être lu : ce n'est pas un "
+                                      "texte UTF-8 valide. Il doit être enregistré en UTF-8 : "
+                                      "signalez-le à votre administrateur.")
+                           .arg(path)
+                           .toStdString());
+}
+
+// The token carries the account in Windows-1252: a character that it lacks is refused, and the
+// message names the setting, never its value.
+TEST_F(ModuleSettingsTest, AnAccountWindows1252CannotCarryIsRefused) {
+    const QString file = dir.filePath("settings.ini");
+    const auto withAccount = [](const char* login, const char* password) {
+        QByteArray text = RequiredLines().replace(kPassword, password);
+        if (login != nullptr) text += QByteArray("ServiceLogin=") + login + "\n";
+        return text;
+    };
+    const auto refusal = [&](const char* key) {
+        return QStringLiteral(
+                   "Le réglage « %1 » du fichier de réglages « %2 » contient un caractère que "
+                   "le jeton d'authentification ne peut pas porter (seuls passent ceux du jeu "
+                   "Windows-1252). Signalez-le à votre administrateur.")
+            .arg(QString::fromLatin1(key), file)
+            .toStdString();
+    };
+    const struct {
+        const char* login;
+        const char* password;
+        std::string message;
+    } cases[] = {
+        {nullptr, "pass€", ""},
+        {"Ÿvès-Œ", "àéîõü", ""},
+        {nullptr, "密码", refusal("ServicePassword")},
+        {nullptr, "pass\xF0\x9F\x94\x91", refusal("ServicePassword")},
+        {"Łukasz", "secret", refusal("ServiceLogin")},
+    };
+    for (const auto& c : cases) {
+        const std::string message = LoadError(Write(withAccount(c.login, c.password)));
+        EXPECT_EQ(message, c.message) << c.password;
+        EXPECT_EQ(message.find(c.password), std::string::npos);
+    }
+}
+
+std::string SettingError(const QString& file, const char* key, const QString& problem) {
+    return QStringLiteral(
+               "Le réglage « %1 » du fichier de réglages « %2 » %3. Signalez-le à votre "
+               "administrateur.")
+        .arg(QString::fromLatin1(key), file, problem)
+        .toStdString();
+}
+
+// It goes between "http://" and the port in every address the module makes.
+TEST_F(ModuleSettingsTest, ServiceHostIsAHostNameOrAnIPAddressAlone) {
+    const QString file = dir.filePath("settings.ini");
+    const QByteArray longLabel = QByteArray(64, 'a') + ".example";
+    const QString badHost = QStringLiteral(
+        "doit être un nom d'hôte (lettres sans accents, chiffres, « - », « _ » et points) ou "
+        "une adresse IP seuls, sans « http:// », sans port, sans chemin et sans espace, par "
+        "exemple configurateur.example.com, 192.168.1.20 ou, entre crochets, l'adresse IPv6 "
+        "[fd00::20] (il vaut « %1 »)");
+    const struct {
+        const char* host;
+        bool accepted;
+    } cases[] = {
+        {"configurateur.example.com", true},
+        {"127.0.0.1", true},
+        {"[::1]", true},
+        {"localhost", true},
+        {"[fd00::20]", true},
+        {"[::ffff:192.168.1.20]", true},
+        {"SRV_TOVIN", true},
+        {"configurateur.example.com.", true},
+        {"host:9080", false},
+        {"http://host", false},
+        {"host/", false},
+        {"host/Lumora", false},
+        {"ho st", false},
+        {"[::1", false},
+        {"::1", false},
+        {"[::1]:9080", false},
+        {"[fe80::1%eth0]", false},
+        {"[host]", false},
+        {"user@host", false},
+        {"host?x", false},
+        {"a..b", false},
+        {".host", false},
+        {"-host", false},
+        {longLabel.constData(), false},
+        {"configurateur-été.fr", false},
+    };
+    for (const auto& c : cases) {
+        const QString host = QString::fromUtf8(c.host);
+        const QString path = Write(RequiredLines().replace("tovin.example", QByteArray(c.host)));
+        if (c.accepted) {
+            const ModuleSettings s = ModuleSettings::Load(path);
+            EXPECT_EQ(s.ServiceHost, host);
+            EXPECT_EQ(s.ConfiguratorPage,
+                      QStringLiteral("http://%1:9030/Lumora/Lumora.html").arg(host))
+                << "the default page is an address of its own";
+        } else {
+            EXPECT_EQ(LoadError(path), SettingError(file, "ServiceHost", badHost.arg(host)))
+                << c.host;
+        }
+    }
+}
+
+// The module writes its query after the page, on an 8-bit address.
+TEST_F(ModuleSettingsTest, ConfiguratorPageIsAnAbsoluteHttpAddressWithoutQueryOrFragment) {
+    const QString file = dir.filePath("settings.ini");
+    const QString badForm = QStringLiteral(
+        "doit être une adresse complète en http:// ou https:// avec un nom d'hôte, sans « ? » "
+        "ni « # », par exemple https://configurateur.example.com/Lumora/Lumora.html (il vaut "
+        "« %1 »)");
+    const QString badCharacter = QStringLiteral(
+        "contient un caractère que l'adresse du configurateur ne peut pas porter (seuls passent "
+        "ceux du jeu Windows-1252)");
+    const struct {
+        const char* page;
+        QString problem;  // empty: accepted
+    } cases[] = {
+        {"http://tovin.example/Été.html", {}},
+        {"https://configurateur.example.com/Lumora/Lumora.html", {}},
+        {"http://[::1]:9030/Lumora/Lumora.html", {}},
+        {"HTTP://tovin.example:8080", {}},
+        {"http://tovin.example/page.html?x=1", badForm},
+        {"http://tovin.example/page.html?", badForm},
+        {"http://tovin.example/page.html#debut", badForm},
+        {"www.example.com/page.html", badForm},
+        {"/Lumora/Lumora.html", badForm},
+        {"ftp://tovin.example/page.html", badForm},
+        {"http:page.html", badForm},
+        {"http:///page.html", badForm},
+        {"http://tovin example/page.html", badForm},
+        {"http://tovin.example:port/page.html", badForm},
+        {"http://[::1/page.html", badForm},
+        {"http://tovin.example/项目.html", badCharacter},
+    };
+    for (const auto& c : cases) {
+        const QString page = QString::fromUtf8(c.page);
+        const QString path =
+            Write(RequiredLines() + "ConfiguratorPage=" + QByteArray(c.page) + "\n");
+        if (c.problem.isEmpty()) {
+            EXPECT_EQ(ModuleSettings::Load(path).ConfiguratorPage, page);
+        } else {
+            EXPECT_EQ(LoadError(path),
+                      SettingError(file, "ConfiguratorPage",
+                                   c.problem.contains(u'%') ? c.problem.arg(page) : c.problem))
+                << c.page;
+        }
+    }
+}
+
+TEST_F(ModuleSettingsTest, ApplicationCodeIsOneWindows1252CanCarry) {
+    EXPECT_EQ(
+        ModuleSettings::Load(Write(RequiredLines() + "ApplicationCode=W€NQ\n")).ApplicationCode,
+        QStringLiteral("W€NQ"));
+    EXPECT_EQ(LoadError(Write(RequiredLines() + "ApplicationCode=应用\n")),
+              SettingError(dir.filePath("settings.ini"), "ApplicationCode",
+                           QStringLiteral("contient un caractère que l'adresse du configurateur "
+                                          "ne peut pas porter (seuls passent ceux du jeu "
+                                          "Windows-1252)")));
+}
+
 TEST_F(ModuleSettingsTest, AMissingFileIsNamed) {
     const QString path = dir.filePath("absent.ini");
     EXPECT_EQ(LoadError(path),
-              QStringLiteral("Le fichier de réglages du module « %1 » est introuvable.")
+              QStringLiteral("Le fichier de réglages du module « %1 » est introuvable. "
+                             "Signalez-le à votre administrateur.")
                   .arg(path)
                   .toStdString());
 }

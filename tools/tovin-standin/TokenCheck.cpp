@@ -4,7 +4,6 @@
 #include <QRegularExpression>
 
 #include "platform/runtime/Cipher.h"
-#include "platform/runtime/CodePage.h"
 
 namespace {
 
@@ -23,19 +22,17 @@ bool IsWellFormedTimestamp(const QByteArray& timestamp) {
 
 }  // namespace
 
-std::string TokenRefusal(const std::string& token, const ModuleSettings& settings) {
+std::string TokenRefusal(const std::string& token, const ServiceAccount& account) {
     const auto ciphertext = DecodeBase64(QString::fromStdString(token));
     if (!ciphertext || ciphertext->isEmpty())
         return "Jeton d'authentification refusé : ce n'est pas un texte base64.";
-    const auto plaintext = DecryptAes256Cbc(*ciphertext, settings.TokenKey, settings.TokenIV);
+    const auto plaintext = DecryptAes256Cbc(*ciphertext, account.TokenKey, account.TokenIV);
     if (!plaintext)
         return "Jeton d'authentification refusé : il ne se déchiffre pas avec la clé du service.";
     if (!IsWellFormedTimestamp(plaintext->left(kTimestampLength)))
         return "Jeton d'authentification refusé : horodatage mal formé.";
-    const QChar bar(u'|');
-    const AnsiString account =
-        ToAnsi(bar + settings.ServiceLogin + bar + settings.ServicePassword + bar);
-    if (plaintext->mid(kTimestampLength) != account)
+    if (plaintext->mid(kTimestampLength) !=
+        "|" + account.LoginBytes + "|" + account.PasswordBytes + "|")
         return "Jeton d'authentification refusé : identifiant ou mot de passe du compte de "
                "service incorrect.";
     return {};

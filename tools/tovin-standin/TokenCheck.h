@@ -3,7 +3,7 @@
 // service's key and IV to a well-formed timestamp followed by the service account.
 #include <string>
 
-#include "settings/ModuleSettings.h"
+#include "tools/tovin-standin/ServiceAccount.h"
 
 // Why the token is refused, in French, or an empty text when it is accepted.
-std::string TokenRefusal(const std::string& token, const ModuleSettings& settings);
+std::string TokenRefusal(const std::string& token, const ServiceAccount& account);

@@ -20,9 +20,9 @@ SoapOutcome Refusal(const std::string& reason) {
 
 }  // namespace
 
-TovinServices::TovinServices(const std::string& host, ModuleSettings settings,
+TovinServices::TovinServices(const std::string& host, ServiceAccount account,
                              std::optional<std::string> quote)
-    : FSettings(std::move(settings)),
+    : FAccount(std::move(account)),
       FQuote(std::move(quote)),
       FAuth(host, kAuthPort),
       FStore(host, kStorePort),
@@ -46,15 +46,14 @@ std::string TovinServices::Addresses() const {
 }
 
 SoapOutcome TovinServices::Authenticate(const RecordedRequest& request) {
-    const std::string refusal = TokenRefusal(request.Parameter("authToken"), FSettings);
+    const std::string refusal = TokenRefusal(request.Parameter("authToken"), FAccount);
     if (!refusal.empty()) return Refusal(refusal);
     const std::string clientId = request.Parameter("authClientID");
-    if (clientId != std::to_string(FSettings.AuthClientId))
+    if (clientId != std::to_string(FAccount.AuthClientId))
         return Refusal("Client d'authentification inconnu : « " + clientId + " ».");
     // The session identifier comes amid the rest of the service's answer, as the real one's.
     return SoapOutcome::Success("<AuthResult><Status>OK</Status><Login>" +
-                                XmlEscape(FSettings.ServiceLogin.toStdString()) +
-                                "</Login><Token>" + FSessions.Open() +
+                                XmlEscape(FAccount.Login) + "</Login><Token>" + FSessions.Open() +
                                 "</Token><Message>Connexion établie</Message></AuthResult>");
 }
 

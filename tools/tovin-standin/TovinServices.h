@@ -4,15 +4,15 @@
 #include <optional>
 #include <string>
 
-#include "settings/ModuleSettings.h"
 #include "tests/support/StandinService.h"
+#include "tools/tovin-standin/ServiceAccount.h"
 #include "tools/tovin-standin/Sessions.h"
 
 class TovinServices {
   public:
     // quote: the document to hand out; without one, the sample quote of the project asked for.
     // Throws std::runtime_error when a port cannot be bound.
-    TovinServices(const std::string& host, ModuleSettings settings,
+    TovinServices(const std::string& host, ServiceAccount account,
                   std::optional<std::string> quote);
 
     // Called on a server thread with each request, before it is answered.
@@ -23,7 +23,7 @@ class TovinServices {
     SoapOutcome Authenticate(const RecordedRequest& request);
     SoapOutcome PrintDocument(const RecordedRequest& request) const;
 
-    const ModuleSettings FSettings;
+    const ServiceAccount FAccount;
     const std::optional<std::string> FQuote;
     Sessions FSessions;
     StandinService FAuth;

@@ -2,6 +2,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <QFile>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -11,14 +12,19 @@
 #include "platform/runtime/Exception.h"
 #include "settings/ModuleSettings.h"
 #include "tools/tovin-standin/QuoteDocument.h"
+#include "tools/tovin-standin/ServiceAccount.h"
 #include "tools/tovin-standin/StandinOptions.h"
 #include "tools/tovin-standin/TovinServices.h"
 
 namespace {
 
-ModuleSettings LoadSettings(const StandinOptions& options) {
-    if (options.SettingsFile.empty()) return Settings();
-    return ModuleSettings::Load(QString::fromStdString(options.SettingsFile));
+ServiceAccount LoadAccount(const StandinOptions& options) {
+    if (!options.SettingsFile.empty()) return ReadServiceAccount(options.SettingsFile);
+    const UnicodeString path = SettingsFilePath();
+    if (path.isEmpty())
+        throw std::runtime_error(
+            "no settings file: give --settings FILE or set CONFIGURATEUR_TOVIN_SETTINGS");
+    return ReadServiceAccount(QFile::encodeName(path).toStdString());
 }
 
 // One line per request; the query is left out, as it carries the token.
@@ -41,11 +47,11 @@ sigset_t StopSignals() {
 }
 
 int Run(const StandinOptions& options) {
-    const ModuleSettings settings = LoadSettings(options);
+    const ServiceAccount account = LoadAccount(options);
     std::optional<std::string> quote;
     if (!options.QuoteFile.empty()) quote = QuoteFromFile(options.QuoteFile);
     const sigset_t stopSignals = StopSignals();
-    TovinServices services(options.Host, settings, quote);
+    TovinServices services(options.Host, account, quote);
     if (options.Log) services.Observe(LogRequest);
     std::cout << "listening " << services.Addresses() << std::endl;
     int received = 0;

@@ -1,6 +1,8 @@
 #include "platform/runtime/IniFile.h"
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -32,15 +35,16 @@ class IniFileTest : public ::testing::Test {
         return path;
     }
 
-    QString Read(const QByteArray& bytes, const QString& section, const QString& ident) {
-        return TIniFile(Write(bytes)).ReadString(section, ident, kDefault);
+    QString Read(const QByteArray& bytes, const QString& section, const QString& ident,
+                 TIniEncoding encoding = TIniEncoding::Ansi) {
+        return TIniFile(Write(bytes), encoding).ReadString(section, ident, kDefault);
     }
 
     // The message of the exception that reading the file raises; empty when none is raised.
-    static QString ReadError(const QString& path) {
+    static QString ReadError(const QString& path, TIniEncoding encoding = TIniEncoding::Ansi) {
         try {
-            TIniFile(path).ReadString(QStringLiteral("Devis"), QStringLiteral("ProjectUID"),
-                                      kDefault);
+            TIniFile(path, encoding)
+                .ReadString(QStringLiteral("Devis"), QStringLiteral("ProjectUID"), kDefault);
         } catch (const Exception& e) {
             return e.Message();
         }
@@ -126,6 +130,13 @@ TEST_F(IniFileTest, LexicalRules) {
         {"text after \"]\" ignored", "[General] trailing\nVersion=1\n", "General", "Version", "1"},
         {"a section name over 49 bytes cannot be read",
          "[" + QByteArray(60, 's') + "]\nVersion=1\n", QString(60, u's'), "Version", kDefault},
+        {"a section name of 49 bytes is read", "[" + QByteArray(49, 's') + "]\nVersion=1\n",
+         QString(49, u's'), "Version", "1"},
+        {"a section name's bytes are those of UTF-8",
+         "[" + QByteArray(25, '\xE9') + "]\nVersion=1\n", QString(25, u'é'), "Version", kDefault},
+        {"a line with an empty key is ignored", "[Devis]\n = a\n", "Devis", "", kDefault},
+        {"a lone CR then CR LF end two lines", "[General]\rVersion=1\r\r\nOther=2\r\n", "General",
+         "Other", "2"},
     };
     for (const LexCase& c : cases) {
         EXPECT_EQ(Read(c.text, c.section, c.ident).toStdString(), c.expected.toStdString())
@@ -172,6 +183,59 @@ TEST_F(IniFileTest, ReadingLeavesTheFileUnchanged) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 1);
 }
 
+TEST_F(IniFileTest, Utf8RuleReadsUnmarkedUtf8) {
+    const struct {
+        const char* rule;
+        QByteArray text;
+        QString expected;
+    } cases[] = {
+        {"UTF-8 without a mark", "[Devis]\nProjectUID=été €\n", "été €"},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF[Devis]\nProjectUID=été\n", "été"},
+        {"UTF-16LE with a mark",
+         Utf16(QStringConverter::Utf16LE, QStringLiteral("[Devis]\r\nProjectUID=été 密码\r\n")),
+         "été 密码"},
+        {"UTF-16BE with a mark",
+         Utf16(QStringConverter::Utf16BE, QStringLiteral("[Devis]\nProjectUID=été\n")), "été"},
+        {"a character beyond the 16-bit range", "[Devis]\nProjectUID=\xF0\x9F\x98\x80\n",
+         QStringLiteral("\U0001F600")},
+        {"a replacement character written as such", "[Devis]\nProjectUID=\xEF\xBF\xBD\n",
+         QStringLiteral("\uFFFD")},
+        {"the other rules hold", "\r\n ; note\r\n[DEVIS] x\r\n  projectuid = 'a=b' \r\n", "a=b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Read(c.text, "Devis", "ProjectUID", TIniEncoding::Utf8), c.expected) << c.rule;
+    }
+}
+
+TEST_F(IniFileTest, Utf8RuleRefusesAFileNotValidInItsEncoding) {
+    const QByteArray utf16 =
+        Utf16(QStringConverter::Utf16LE, QStringLiteral("[Devis]\nProjectUID=ab"));
+    const struct {
+        const char* fault;
+        QByteArray text;
+        const char* encoding;
+    } cases[] = {
+        {"a Windows-1252 byte", "[Devis]\nProjectUID=caf\xE9\n", "UTF-8"},
+        {"in a key that is not read", "[Devis]\nOther=caf\xE9\nProjectUID=a\n", "UTF-8"},
+        {"a character cut at the end", "[Devis]\nProjectUID=caf\xC3", "UTF-8"},
+        {"an overlong form", "[Devis]\nProjectUID=\xC0\xAF\n", "UTF-8"},
+        {"an encoded surrogate", "[Devis]\nProjectUID=\xED\xA0\x80\n", "UTF-8"},
+        {"beyond U+10FFFF", "[Devis]\nProjectUID=\xF4\x90\x80\x80\n", "UTF-8"},
+        {"after the mark", "\xEF\xBB\xBF[Devis]\nProjectUID=\xFF\n", "UTF-8"},
+        {"UTF-16 cut inside a character", utf16 + "\x41", "UTF-16"},
+        {"UTF-16 surrogate without its pair", utf16 + QByteArray("\x3D\xD8\x41\x00", 4), "UTF-16"},
+    };
+    for (const auto& c : cases) {
+        const QString path = Write(c.text);
+        EXPECT_EQ(ReadError(path, TIniEncoding::Utf8),
+                  QStringLiteral("Le fichier « %1 » ne peut pas être lu : ce n'est pas un texte "
+                                 "%2 valide. Il doit être enregistré en UTF-8 : signalez-le à "
+                                 "votre administrateur.")
+                      .arg(path, QLatin1String(c.encoding)))
+            << c.fault;
+    }
+}
+
 TEST_F(IniFileTest, FilesThatCannotServeRaiseAFrenchMessageNamingThem) {
     const QString withNul = Write(QByteArray("[Devis]\nProjectUID=a\0b\n", 23), "nul.ini");
     QByteArray utf16le;
@@ -189,33 +253,62 @@ TEST_F(IniFileTest, FilesThatCannotServeRaiseAFrenchMessageNamingThem) {
     const QString fifo = dir.filePath("fifo.ini");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 
+    const QString rewrite =
+        QStringLiteral("Faites-le réécrire par l'application ou l'administrateur qui l'a fourni.");
+    const QString tell = QStringLiteral("Signalez-le à votre administrateur.");
     const struct {
         QString path;
+        TIniEncoding encoding;
         QString reason;
+        QString whatToDo;
     } cases[] = {
-        {withNul, "ce n'est pas un fichier texte"},
-        {utf16NoMark, "ce n'est pas un fichier texte"},
-        {huge, "il dépasse 16 Mo"},
-        {folder, "c'est un dossier"},
-        {fifo, "ce n'est pas un fichier ordinaire"},
+        {withNul, TIniEncoding::Ansi, "ce n'est pas un fichier texte", rewrite},
+        {withNul, TIniEncoding::Utf8, "ce n'est pas un fichier texte", rewrite},
+        {utf16NoMark, TIniEncoding::Ansi, "ce n'est pas un fichier texte", rewrite},
+        {utf16NoMark, TIniEncoding::Utf8, "ce n'est pas un fichier texte", rewrite},
+        {huge, TIniEncoding::Ansi, "il dépasse 16 Mo, la taille permise", rewrite},
+        {folder, TIniEncoding::Ansi, "c'est un dossier, pas un fichier", tell},
+        {fifo, TIniEncoding::Ansi,
+         "ce n'est pas un fichier ordinaire (c'est un tube ou un périphérique)", tell},
     };
     for (const auto& c : cases) {
-        const QString message = ReadError(c.path);
-        EXPECT_TRUE(message.startsWith(
-            QStringLiteral("Le fichier « %1 » ne peut pas être lu : ").arg(c.path)))
-            << message.toStdString();
-        EXPECT_TRUE(message.contains(c.reason)) << message.toStdString();
+        EXPECT_EQ(ReadError(c.path, c.encoding),
+                  QStringLiteral("Le fichier « %1 » ne peut pas être lu : %2. %3")
+                      .arg(c.path, c.reason, c.whatToDo));
     }
 }
 
+// Permissions bind the superuser only without the capabilities that override them.
+void DropFileAccessOverrides() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) std::exit(2);
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        const quint32 bit = 1u << (capability % 32);
+        data[capability / 32].effective &= ~bit;
+        data[capability / 32].permitted &= ~bit;
+        data[capability / 32].inheritable &= ~bit;
+    }
+    if (::syscall(SYS_capset, &header, data) != 0) std::exit(2);
+}
+
 TEST_F(IniFileTest, UnreadableFileRaisesAccessDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-    const QString path = Write("[Devis]\nProjectUID=a\n");
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
-    EXPECT_EQ(ReadError(path).toStdString(),
-              QStringLiteral("Le fichier « %1 » ne peut pas être lu : accès refusé.")
-                  .arg(path)
-                  .toStdString());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DropFileAccessOverrides();
+            const QString path = Write("[Devis]\nProjectUID=a\n");
+            if (::chmod(QFile::encodeName(path).constData(), 0) != 0) std::exit(3);
+            const QString expected =
+                QStringLiteral(
+                    "Le fichier « %1 » ne peut pas être lu : accès refusé. Demandez à "
+                    "votre administrateur le droit de lire ce fichier.")
+                    .arg(path);
+            const bool passed = ReadError(path) == expected;
+            dir.remove();  // exit skips the fixture's clean-up
+            std::exit(passed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
