@@ -92,9 +92,10 @@ TEST_F(ConfigurationInputTest, FilesThatCannotBeReadAreShownAndNothingIsOpened) 
 }
 
 TEST_F(ConfigurationInputTest, UnreadableByPermissionIsShown) {
-    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
     Start("127.0.0.211");
     ASSERT_EQ(chmod(QFile::encodeName(configFile).constData(), 0), 0);
+    const PermissionsBind bind;
+    ASSERT_TRUE(bind.Holds());
     const QString message = Activate(configFile);
     EXPECT_TRUE(message.contains(configFile)) << message.toStdString();
     ExpectTheRunEnded();
