@@ -9,8 +9,8 @@
 
 #include "app/UnitFicheTovin.h"
 #include "platform/toolkit/Application.h"
-#include "tests/app/DialogFields.h"
-#include "tests/app/DialogHarness.h"
+#include "tests/support/DialogFields.h"
+#include "tests/support/DialogHarness.h"
 
 namespace {
 

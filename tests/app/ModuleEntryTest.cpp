@@ -18,7 +18,7 @@
 #include "platform/toolkit/Application.h"
 #include "services/Auth.h"
 #include "services/Vorlanex.h"
-#include "tests/app/DialogHarness.h"
+#include "tests/support/DialogHarness.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/CodePage.h"
 #include "platform/toolkit/Application.h"
-#include "tests/app/DialogFields.h"
-#include "tests/app/DialogHarness.h"
+#include "tests/support/DialogFields.h"
+#include "tests/support/DialogHarness.h"
 #include "tests/support/PermissionsBind.h"
 #include "tests/support/StandinService.h"
 

@@ -9,8 +9,8 @@
 #include "platform/toolkit/Application.h"
 #include "platform/runtime/Cipher.h"
 #include "platform/runtime/CodePage.h"
-#include "tests/app/DialogFields.h"
-#include "tests/app/DialogHarness.h"
+#include "tests/support/DialogFields.h"
+#include "tests/support/DialogHarness.h"
 
 namespace {
 

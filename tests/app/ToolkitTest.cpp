@@ -12,7 +12,7 @@
 
 #include "platform/toolkit/Application.h"
 #include "platform/toolkit/Dialogs.h"
-#include "tests/app/DialogHarness.h"
+#include "tests/support/DialogHarness.h"
 
 namespace {
 

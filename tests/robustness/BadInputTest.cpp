@@ -17,8 +17,8 @@
 #include <cstring>
 #include <functional>
 
-#include "tests/app/DialogFields.h"
-#include "tests/robustness/DialogRun.h"
+#include "tests/support/DialogFields.h"
+#include "tests/support/DialogRun.h"
 #include "tests/support/PermissionsBind.h"
 
 namespace {

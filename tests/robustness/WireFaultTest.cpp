@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "platform/runtime/CodePage.h"
-#include "tests/robustness/DialogRun.h"
+#include "tests/support/DialogRun.h"
 #include "tests/support/SilentServer.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "app/UnitFicheTovin.h"
 #include "platform/toolkit/Application.h"
-#include "tests/app/DialogHarness.h"
+#include "tests/support/DialogHarness.h"
 #include "tests/support/StandinService.h"
 
 inline const char kAuthOperation[] = "connectAutoWithAuthToken";

@@ -1,4 +1,4 @@
-#include "tests/robustness/DialogRun.h"
+#include "tests/support/DialogRun.h"
 
 #include <QCoreApplication>
 
@@ -6,7 +6,7 @@
 #include "platform/soap/THTTPRIO.h"
 #include "services/Auth.h"
 #include "services/Vorlanex.h"
-#include "tests/app/DialogFields.h"
+#include "tests/support/DialogFields.h"
 
 void DialogRunTest::Start(const std::string& serviceHost) {
     host = serviceHost;

@@ -1,4 +1,4 @@
-#include "tests/app/DialogHarness.h"
+#include "tests/support/DialogHarness.h"
 
 #include <QAbstractButton>
 #include <QApplication>
