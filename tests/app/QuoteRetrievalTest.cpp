@@ -9,26 +9,19 @@
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <csignal>
 #include <cstring>
 
 #include "app/SessionIdentifier.h"
-#include "app/UnitFicheTovin.h"
 #include "platform/runtime/Clock.h"
-#include "platform/runtime/CodePage.h"
-#include "platform/toolkit/Application.h"
 #include "tests/support/DialogFields.h"
-#include "tests/support/DialogHarness.h"
+#include "tests/support/DialogRun.h"
 #include "tests/support/PermissionsBind.h"
-#include "tests/support/StandinService.h"
 
 namespace {
 
 using Fields = TFicheTovinRecupDevisFields;
 
-const char kAuthOperation[] = "connectAutoWithAuthToken";
-const char kStoreOperation[] = "documentPrintDocumentByExternalCode";
 const QString kNoSession = QStringLiteral(
     "Le service d'authentification n'a pas ouvert de session ; le devis n'a pas été récupéré.");
 
@@ -55,41 +48,23 @@ TEST(SessionIdentifierTest, CutBetweenTheFirstMarkers) {
             << c.reply;
 }
 
-class QuoteRetrievalTest : public ::testing::Test {
+// The services answer a session and a quote; the configuration names a project outside ASCII,
+// in the code page; the clock stands still until a test moves it.
+class QuoteRetrievalTest : public DialogRunTest {
   protected:
-    // Each test has services of its own on host, at the default ports.
     void Start(const std::string& host) {
-        auth = std::make_unique<StandinService>(host, 9080);
-        store = std::make_unique<StandinService>(host, 9082);
-        InstallSettings(TestSettings(host));
-        ASSERT_TRUE(folder.isValid());
-        configFile = folder.filePath(QStringLiteral("tovin.ini"));
-        exchangeFile = folder.filePath(QStringLiteral("devis.txt"));
+        DialogRunTest::Start(host);
         WriteFile(configFile, "[General]\nVersion=1\n[Devis]\nProjectUID=PRJ-\xE9\n");
         moment = QDateTime(QDate(2024, 3, 9), QTime(14, 5, 7, 250));
         SetClockForTesting([this] { return moment; });
         auth->Answer(kAuthOperation, "<Token>SESSION-42</Token>");
         store->Answer(kStoreOperation, "Devis PRJ");
     }
-    void TearDown() override { SetClockForTesting({}); }
+    void TearDown() override {
+        SetClockForTesting({});
+        DialogRunTest::TearDown();
+    }
 
-    // The dialog, shown and activated: the configurator is open.
-    TFicheTovinRecupDevis* Open() {
-        if (dialog == nullptr) application.CreateForm(dialog);
-        dialog->SetTempFile(PathToAnsi(exchangeFile));
-        dialog->SetConfigFile(PathToAnsi(configFile));
-        const int opened = browser.Addresses.size();
-        dialog->show();
-        EXPECT_TRUE(ProcessEventsUntil([&] { return browser.Addresses.size() > opened; }));
-        return dialog;
-    }
-    // One click, and what the dialog does once its message, if any, is dismissed.
-    void Click() {
-        dialog->ui.btnDevisRecuperer->click();
-        Settle();
-    }
-    QByteArray Exchange() const { return FileBytes(exchangeFile); }
-    void WriteExchange(const QByteArray& content) { WriteFile(exchangeFile, content); }
     QStringList FolderEntries() const {
         return QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
     }
@@ -100,16 +75,7 @@ class QuoteRetrievalTest : public ::testing::Test {
         return QString::fromLatin1(address.mid(from, address.indexOf("&application=") - from));
     }
 
-    TApplication application;
-    MessageBoxRecorder boxes;
-    BrowserRecorder browser;
-    std::unique_ptr<StandinService> auth;
-    std::unique_ptr<StandinService> store;
-    QTemporaryDir folder;
-    QString configFile;
-    QString exchangeFile;
     QDateTime moment;
-    TFicheTovinRecupDevis* dialog = nullptr;
 };
 
 // From the first activation to the end of the message loop.
@@ -119,12 +85,10 @@ TEST_F(QuoteRetrievalTest, TheRoadFromActivationToTheExchangeFile) {
     store->Answer(kStoreOperation,
                   "Devis n\xC2\xB0"
                   "1\r\nTotal : 12 \xE2\x82\xAC");
-    application.CreateForm(dialog);
-    dialog->SetTempFile(PathToAnsi(exchangeFile));
-    dialog->SetConfigFile(PathToAnsi(configFile));
+    Create();
     WhenTrue([&] { return !browser.Addresses.isEmpty(); },
              [&] { dialog->ui.btnDevisRecuperer->click(); });
-    application.Run();
+    application->Run();
 
     ASSERT_EQ(browser.Addresses.size(), 1);
     EXPECT_TRUE(browser.Addresses[0].contains("&projectID=PRJ-%C3%A9&"));
@@ -162,13 +126,10 @@ TEST_F(QuoteRetrievalTest, ExchangeFileHoldsTheReplyAndOneLineBreak) {
         SCOPED_TRACE(c.reply);
         WriteExchange(QByteArray(1000, 'X'));
         store->Answer(kStoreOperation, c.reply);
-        TApplication run;
-        run.CreateForm(dialog);
         Open();
         Click();
         EXPECT_EQ(Exchange(), c.file);
         EXPECT_FALSE(dialog->isVisible());
-        dialog = nullptr;
     }
     EXPECT_EQ(FolderEntries(), QStringList({"devis.txt", "tovin.ini"}));
     EXPECT_TRUE(boxes.Texts.isEmpty());

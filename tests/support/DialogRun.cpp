@@ -1,7 +1,5 @@
 #include "tests/support/DialogRun.h"
 
-#include <QCoreApplication>
-
 #include "platform/runtime/CodePage.h"
 #include "platform/soap/THTTPRIO.h"
 #include "services/Auth.h"
@@ -19,7 +17,7 @@ void DialogRunTest::Start(const std::string& serviceHost) {
     configFile = folder.filePath(QStringLiteral("tovin.ini"));
     exchangeFile = folder.filePath(QStringLiteral("devis.txt"));
     WriteFile(configFile, "[General]\r\nVersion=1\r\n[Devis]\r\nProjectUID=PRJ-7\r\n");
-    WriteFile(exchangeFile, kOldExchange);
+    WriteExchange(kOldExchange);
 }
 
 void DialogRunTest::TearDown() {
@@ -27,13 +25,17 @@ void DialogRunTest::TearDown() {
     application.reset();
 }
 
-bool DialogRunTest::Show() {
+void DialogRunTest::Create() {
     dialog = nullptr;
     application.reset();
     application = std::make_unique<TApplication>();
     application->CreateForm(dialog);
     dialog->SetTempFile(PathToAnsi(exchangeFile));
     dialog->SetConfigFile(PathToAnsi(configFile));
+}
+
+bool DialogRunTest::Show() {
+    Create();
     const qsizetype opened = browser.Addresses.size();
     const qsizetype shown = boxes.Texts.size();
     dialog->show();
@@ -52,7 +54,7 @@ void DialogRunTest::Open() {
 
 void DialogRunTest::Click() {
     dialog->ui.btnDevisRecuperer->click();
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    Settle();
 }
 
 void DialogRunTest::LimitCalls(int ms) {

@@ -1,6 +1,6 @@
 #pragma once
-// One run of the real dialog against stand-in services of its own host, for the tests of what
-// faults and bad input leave behind: the exchange file, the dialog, the messages shown.
+// Runs of the real dialog against stand-in services of the test's own host, on files in a folder
+// of the test's own: the calls it makes, the exchange file it leaves, the messages it shows.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -25,6 +25,8 @@ class DialogRunTest : public ::testing::Test {
     void Start(const std::string& host);
     void TearDown() override;
 
+    // A new dialog on the files, in an application of its own; not shown yet.
+    void Create();
     // A new dialog on the files, shown and activated: the configurator is open.
     void Open();
     // A new dialog, shown; true once its activation has run to the end, whatever it did.
@@ -35,6 +37,7 @@ class DialogRunTest : public ::testing::Test {
     void LimitCalls(int ms);
 
     QByteArray Exchange() const { return FileBytes(exchangeFile); }
+    void WriteExchange(const QByteArray& content) { WriteFile(exchangeFile, content); }
     bool DialogOpen() const { return dialog != nullptr && dialog->isVisible(); }
     // The one message shown since the last call, or a test failure.
     QString OnlyMessage();
