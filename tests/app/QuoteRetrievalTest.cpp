@@ -5,17 +5,16 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
-#include <csignal>
 #include <cstring>
 
 #include "app/SessionIdentifier.h"
 #include "platform/runtime/Clock.h"
 #include "tests/support/DialogFields.h"
 #include "tests/support/DialogRun.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/PermissionsBind.h"
 
 namespace {
@@ -222,15 +221,11 @@ TEST_F(QuoteRetrievalTest, SaveCutShortLeavesThePreviousFileWhole) {
     store->Answer(kStoreOperation, std::string(20000, 'D'));
     Open();
 
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = previous;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    Click();
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Holds());
+        Click();
+    }
 
     ASSERT_EQ(boxes.Texts.size(), 1);
     EXPECT_TRUE(boxes.Texts[0].contains(exchangeFile)) << boxes.Texts[0].toStdString();
@@ -312,15 +307,11 @@ TEST_F(FolderTakingNoNewFileTest, WriteCutShortIsShownAndARetryWrites) {
     CloseFolder(QFile::ReadOwner | QFile::WriteOwner);
     Open();
 
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = previous;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    ClickAsAnyUser();
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        const FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Holds());
+        ClickAsAnyUser();
+    }
 
     ASSERT_EQ(boxes.Texts.size(), 1);
     EXPECT_TRUE(boxes.Texts[0].startsWith(

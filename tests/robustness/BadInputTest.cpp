@@ -5,20 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <sys/resource.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 
 #include "tests/support/DialogFields.h"
 #include "tests/support/DialogRun.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/PermissionsBind.h"
 
 namespace {
@@ -252,15 +251,9 @@ TEST_F(ExchangePathTest, EachReasonIsSaidInFrench) {
         Click();
     };
     const std::function<void()> withinASizeLimit = [&] {
-        rlimit previous{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = previous;
-        limited.rlim_cur = 4096;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Holds());
         Click();
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
     };
 
     const struct {
