@@ -6,6 +6,7 @@
 
 #include "platform/soap/Envelope.h"
 #include "platform/soap/ResultText.h"
+#include "tests/support/SoapEnvelope.h"
 
 namespace {
 
@@ -25,17 +26,12 @@ QString XmlReaderText(const QByteArray& content) {
     return text.isNull() ? QString("") : text;
 }
 
-QByteArray Reply(const QByteArray& result,
-                 const QByteArray& declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>") {
-    return declaration +
-           "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
-           "<documentPrintDocumentByExternalCodeResponse xmlns=\"http://tempuri.org/\">" +
-           result + "</documentPrintDocumentByExternalCodeResponse></soap:Body></soap:Envelope>";
+QByteArray Reply(const QByteArray& result, const QByteArray& declaration = kUtf8Declaration) {
+    return SoapEnvelope(SoapResponse(kMethod.Name, "http://tempuri.org/", result), declaration);
 }
 
 QByteArray Result(const QByteArray& content) {
-    return "<documentPrintDocumentByExternalCodeResult>" + content +
-           "</documentPrintDocumentByExternalCodeResult>";
+    return SoapResult(kMethod.Name, content);
 }
 
 // Contents the shortcut takes: its text is the XML reader's, byte for byte.
@@ -146,11 +142,11 @@ TEST(ResultTextTest, ReplyReadsTheSameWhicheverWayItIsTaken) {
 // A fault, or a reply broken after the result, is reported as the XML reader finds it: the
 // text taken early counts for nothing.
 TEST(ResultTextTest, WhatFollowsTheResultStillDecides) {
-    const QByteArray fault =
-        "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+    const QByteArray fault = SoapEnvelope(
         "<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code>"
         "<soap:Reason><soap:Text>Refus</soap:Text></soap:Reason><soap:Detail>" +
-        Result("texte") + "</soap:Detail></soap:Fault></soap:Body></soap:Envelope>";
+            Result("texte") + "</soap:Detail></soap:Fault>",
+        "");
     EXPECT_THROW(ReadReply(fault, kMethod, kEndpoint), ERemotableException);
 
     QByteArray cut = Reply(Result("texte"));

@@ -12,6 +12,7 @@
 #include "services/Auth.h"
 #include "services/Vorlanex.h"
 #include "settings/ModuleSettings.h"
+#include "tests/support/SoapEnvelope.h"
 #include "tests/support/StandinService.h"
 
 namespace {
@@ -21,12 +22,6 @@ using NS_Auth::AuthSoap;
 using NS_Vorlanex::SourceFileType;
 using NS_Vorlanex::VorlanexNamespace;
 using NS_Vorlanex::VorlanexSoap;
-
-const char kEnvelopeStart[] =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
-    "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" "
-    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body>";
-const char kEnvelopeEnd[] = "</soap:Body></soap:Envelope>";
 
 UnicodeString URL(const StandinService& service, const char* path) {
     return QString::fromStdString(service.Url(path));
@@ -69,12 +64,12 @@ TEST_F(ProxyCalls, SendTheAuthenticationCallOfTheModuleExactly) {
     EXPECT_EQ(request.Header("Content-Type"),
               "application/soap+xml; charset=utf-8; "
               "action=\"http://auth.tovin-services.example/connectAutoWithAuthToken\"");
-    EXPECT_EQ(request.Body, std::string(kEnvelopeStart) +
-                                "<connectAutoWithAuthToken "
-                                "xmlns=\"http://auth.tovin-services.example/\">"
-                                "<authToken>Qk+x/9==</authToken><authClientID>4</authClientID>"
-                                "</connectAutoWithAuthToken>" +
-                                kEnvelopeEnd);
+    EXPECT_EQ(request.Body,
+              SoapEnvelope("<connectAutoWithAuthToken "
+                           "xmlns=\"http://auth.tovin-services.example/\">"
+                           "<authToken>Qk+x/9==</authToken><authClientID>4</authClientID>"
+                           "</connectAutoWithAuthToken>")
+                  .toStdString());
 }
 
 TEST_F(ProxyCalls, SendTheQuoteCallOfTheModuleExactly) {
@@ -91,13 +86,13 @@ TEST_F(ProxyCalls, SendTheQuoteCallOfTheModuleExactly) {
               "application/soap+xml; charset=utf-8; "
               "action=\"http://store.vorlanex-services.example/"
               "documentPrintDocumentByExternalCode\"");
-    EXPECT_EQ(request.Body, std::string(kEnvelopeStart) +
-                                "<documentPrintDocumentByExternalCode "
-                                "xmlns=\"http://store.vorlanex-services.example/\">"
-                                "<sessionID>S-1</sessionID><externalCode>{0A1B}</externalCode>"
-                                "<AttachmentManagement>1</AttachmentManagement>"
-                                "</documentPrintDocumentByExternalCode>" +
-                                kEnvelopeEnd);
+    EXPECT_EQ(request.Body,
+              SoapEnvelope("<documentPrintDocumentByExternalCode "
+                           "xmlns=\"http://store.vorlanex-services.example/\">"
+                           "<sessionID>S-1</sessionID><externalCode>{0A1B}</externalCode>"
+                           "<AttachmentManagement>1</AttachmentManagement>"
+                           "</documentPrintDocumentByExternalCode>")
+                  .toStdString());
 }
 
 TEST_F(ProxyCalls, SendAnOperationWithoutParametersAsAnEmptyElement) {
@@ -106,10 +101,9 @@ TEST_F(ProxyCalls, SendAnOperationWithoutParametersAsAnEmptyElement) {
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->CheckVorlanexWs(), QStringLiteral("result of CheckVorlanexWs"));
     EXPECT_EQ(Last(FService).Body,
-              std::string(kEnvelopeStart) +
-                  "<CheckVorlanexWs xmlns=\"http://store.vorlanex-services.example/\">"
-                  "</CheckVorlanexWs>" +
-                  kEnvelopeEnd);
+              SoapEnvelope("<CheckVorlanexWs xmlns=\"http://store.vorlanex-services.example/\">"
+                           "</CheckVorlanexWs>")
+                  .toStdString());
 }
 
 TEST_F(ProxyCalls, NarrowDoubleCoefficientsAndKeepOperationNamesInTheAction) {

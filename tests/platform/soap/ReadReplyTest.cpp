@@ -4,27 +4,19 @@
 
 #include "platform/soap/Envelope.h"
 #include "tests/platform/soap/SoapTestInterface.h"
+#include "tests/support/SoapEnvelope.h"
 
 namespace soaptest {
 namespace {
 
 const QString kEndpoint = QStringLiteral("http://127.0.0.1:9/Service.asmx");
 
-QByteArray Envelope(const QByteArray& body,
-                    const QByteArray& declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>") {
-    return declaration +
-           "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" "
-           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body>" +
-           body + "</soap:Body></soap:Envelope>";
-}
-
-QByteArray Response(const QByteArray& result) {
-    return "<connectWithTokenResponse xmlns=\"http://soap.tests.example/\">" + result +
-           "</connectWithTokenResponse>";
+QByteArray Response(const QByteArray& content) {
+    return SoapResponse("connectWithToken", kNamespace, content);
 }
 
 QByteArray Result(const QByteArray& text) {
-    return Response("<connectWithTokenResult>" + text + "</connectWithTokenResult>");
+    return Response(SoapResult("connectWithToken", text));
 }
 
 QString Read(const QByteArray& body) {
@@ -51,12 +43,12 @@ QByteArray BillionLaughs() {
         for (int i = 0; i < 10; ++i) dtd += "&lol" + QByteArray::number(level - 1) + ";";
         dtd += "\">";
     }
-    return "<?xml version=\"1.0\"?>" + dtd + "]>" + Envelope(Result("&lol9;"), "");
+    return "<?xml version=\"1.0\"?>" + dtd + "]>" + SoapEnvelope(Result("&lol9;"), "");
 }
 
 TEST(SoapReplyTest, ResultIsTheTextOfTheResultElement) {
     QStringEncoder toUtf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
-    const QByteArray utf16 = toUtf16(QString::fromUtf8(Envelope(
+    const QByteArray utf16 = toUtf16(QString::fromUtf8(SoapEnvelope(
         Result("caf\xC3\xA9 \xE2\x82\xAC"), "<?xml version=\"1.0\" encoding=\"utf-16\"?>")));
     struct Case {
         const char* label;
@@ -64,16 +56,17 @@ TEST(SoapReplyTest, ResultIsTheTextOfTheResultElement) {
         QString result;
     };
     const Case cases[] = {
-        {"escaped markup", Envelope(Result("&lt;Token&gt; &amp; &quot;x&quot;")),
+        {"escaped markup", SoapEnvelope(Result("&lt;Token&gt; &amp; &quot;x&quot;")),
          QStringLiteral("<Token> & \"x\"")},
-        {"carriage return kept", Envelope(Result("a&#13;&#10;b&#xD;")), QStringLiteral("a\r\nb\r")},
-        {"cdata", Envelope(Result("<![CDATA[<raw>&]]>")), QStringLiteral("<raw>&")},
-        {"non-ascii", Envelope(Result("\xC3\xA9\xF0\x9F\x98\x80")), QString::fromUtf8("é😀")},
-        {"empty element", Envelope(Result("")), QString()},
-        {"self-closed element", Envelope(Response("<connectWithTokenResult/>")), QString()},
-        {"nil element", Envelope(Response("<connectWithTokenResult xsi:nil=\"true\"/>")),
+        {"carriage return kept", SoapEnvelope(Result("a&#13;&#10;b&#xD;")),
+         QStringLiteral("a\r\nb\r")},
+        {"cdata", SoapEnvelope(Result("<![CDATA[<raw>&]]>")), QStringLiteral("<raw>&")},
+        {"non-ascii", SoapEnvelope(Result("\xC3\xA9\xF0\x9F\x98\x80")), QString::fromUtf8("é😀")},
+        {"empty element", SoapEnvelope(Result("")), QString()},
+        {"self-closed element", SoapEnvelope(Response("<connectWithTokenResult/>")), QString()},
+        {"nil element", SoapEnvelope(Response("<connectWithTokenResult xsi:nil=\"true\"/>")),
          QString()},
-        {"response without result", Envelope(Response("")), QString()},
+        {"response without result", SoapEnvelope(Response("")), QString()},
         {"prefixed names and a header",
          "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\"><env:Header>"
          "<h:Session xmlns:h=\"urn:h\">9</h:Session></env:Header><env:Body>"
@@ -82,7 +75,7 @@ TEST(SoapReplyTest, ResultIsTheTextOfTheResultElement) {
          "</env:Body></env:Envelope>",
          QStringLiteral("ok")},
         {"iso-8859-1 declared",
-         Envelope(Result("caf\xE9"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"),
+         SoapEnvelope(Result("caf\xE9"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"),
          QString::fromUtf8("café")},
         {"utf-16 with byte-order mark", utf16, QString::fromUtf8("café €")},
     };
@@ -105,7 +98,7 @@ TEST(SoapReplyTest, LargeResultIsReadWhole) {
     QByteArray escaped = text;
     escaped.replace("&", "&amp;").replace("<", "&lt;");
 
-    const QString result = Read(Envelope(Result(escaped)));
+    const QString result = Read(SoapEnvelope(Result(escaped)));
 
     EXPECT_EQ(result.size(), QString::fromUtf8(text).size());
     EXPECT_TRUE(result == QString::fromUtf8(text));
@@ -119,7 +112,7 @@ TEST(SoapReplyTest, FaultRaisesItsReasonAndCode) {
         "<soap:Text xml:lang=\"en\">Unknown session</soap:Text></soap:Reason>"
         "<soap:Detail/></soap:Fault>";
     try {
-        Read(Envelope(fault));
+        Read(SoapEnvelope(fault));
         ADD_FAILURE() << "no fault raised";
     } catch (const ERemotableException& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Session inconnue <S1>"));
@@ -128,7 +121,7 @@ TEST(SoapReplyTest, FaultRaisesItsReasonAndCode) {
 }
 
 QByteArray FaultWithTexts(const QByteArray& texts) {
-    return Envelope(
+    return SoapEnvelope(
         "<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code>"
         "<soap:Reason>" +
         texts + "</soap:Reason></soap:Fault>");
@@ -208,8 +201,8 @@ TEST(SoapReplyTest, LongFaultReasonIsCut) {
 TEST(SoapReplyTest, FaultWithoutReasonStillSaysWhatHappened) {
     try {
         Read(
-            Envelope("<soap:Fault><soap:Code><soap:Value>soap:Sender</soap:Value></soap:Code>"
-                     "</soap:Fault>"));
+            SoapEnvelope("<soap:Fault><soap:Code><soap:Value>soap:Sender</soap:Value></soap:Code>"
+                         "</soap:Fault>"));
         ADD_FAILURE() << "no fault raised";
     } catch (const ERemotableException& e) {
         EXPECT_TRUE(e.Message().contains(kEndpoint)) << e.Message().toStdString();
@@ -218,7 +211,7 @@ TEST(SoapReplyTest, FaultWithoutReasonStillSaysWhatHappened) {
 }
 
 TEST(SoapReplyTest, ReplyThatIsNotASoap12ResultIsATransportError) {
-    const QByteArray whole = Envelope(Result("abc"));
+    const QByteArray whole = SoapEnvelope(Result("abc"));
     struct Case {
         const char* label;
         QByteArray reply;
@@ -239,25 +232,26 @@ TEST(SoapReplyTest, ReplyThatIsNotASoap12ResultIsATransportError) {
          "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Header/>"
          "</soap:Envelope>",
          "sans corps"},
-        {"body without response", Envelope(""), "connectWithToken"},
+        {"body without response", SoapEnvelope(""), "connectWithToken"},
         {"response of another operation",
-         Envelope("<pingResponse xmlns=\"http://soap.tests.example/\"><pingResult>x</pingResult>"
-                  "</pingResponse>"),
+         SoapEnvelope(
+             "<pingResponse xmlns=\"http://soap.tests.example/\"><pingResult>x</pingResult>"
+             "</pingResponse>"),
          "connectWithToken"},
         {"truncated", whole.left(whole.indexOf("abc") + 2), "incomplète"},
         {"truncated after the result", whole.left(whole.size() - 8), "incomplète"},
-        {"mismatched tags", Envelope(Result("a</b>")), "lisible"},
+        {"mismatched tags", SoapEnvelope(Result("a</b>")), "lisible"},
         {"content after the envelope", whole + "<again/>", "lisible"},
-        {"undeclared entity", Envelope(Result("&nbsp;")), "lisible"},
-        {"element inside the result", Envelope(Result("<b>x</b>")), "lisible"},
-        {"invalid utf-8", Envelope(Result("a\xFF\xFE z")), "lisible"},
-        {"overlong utf-8", Envelope(Result("\xC0\xBC")), "lisible"},
+        {"undeclared entity", SoapEnvelope(Result("&nbsp;")), "lisible"},
+        {"element inside the result", SoapEnvelope(Result("<b>x</b>")), "lisible"},
+        {"invalid utf-8", SoapEnvelope(Result("a\xFF\xFE z")), "lisible"},
+        {"overlong utf-8", SoapEnvelope(Result("\xC0\xBC")), "lisible"},
         {"unsupported encoding",
-         Envelope(Result("x"), "<?xml version=\"1.0\" encoding=\"x-klingon\"?>"), "lisible"},
+         SoapEnvelope(Result("x"), "<?xml version=\"1.0\" encoding=\"x-klingon\"?>"), "lisible"},
         {"internal dtd",
-         "<!DOCTYPE soap:Envelope [<!ENTITY t \"abc\">]>" + Envelope(Result("&t;"), ""), "DTD"},
+         "<!DOCTYPE soap:Envelope [<!ENTITY t \"abc\">]>" + SoapEnvelope(Result("&t;"), ""), "DTD"},
         {"external dtd",
-         "<!DOCTYPE soap:Envelope SYSTEM \"file:///etc/passwd\">" + Envelope(Result("x"), ""),
+         "<!DOCTYPE soap:Envelope SYSTEM \"file:///etc/passwd\">" + SoapEnvelope(Result("x"), ""),
          "DTD"},
         {"billion laughs", BillionLaughs(), "DTD"},
     };

@@ -11,16 +11,10 @@
 
 #include "platform/soap/Envelope.h"
 #include "tests/platform/soap/SoapTestInterface.h"
+#include "tests/support/SoapEnvelope.h"
 
 namespace soaptest {
 namespace {
-
-QByteArray Envelope(const QByteArray& operation) {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-           "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" "
-           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body>" +
-           operation + "</soap:Body></soap:Envelope>";
-}
 
 QByteArray Operation(const char* name, const QByteArray& params) {
     return QByteArray("<") + name + " xmlns=\"" + kNamespace + "\">" + params + "</" + name + ">";
@@ -56,9 +50,9 @@ TEST_F(SoapRequestTest, StringAndInt64CallIsWrittenExactly) {
     EXPECT_EQ(request.ContentType,
               "application/soap+xml; charset=utf-8; "
               "action=\"http://soap.tests.example/connectWithToken\"");
-    EXPECT_EQ(request.Body, Envelope(Operation("connectWithToken",
-                                               "<authToken>q+/Zx9==</authToken>"
-                                               "<authClientID>4</authClientID>")));
+    EXPECT_EQ(request.Body, SoapEnvelope(Operation("connectWithToken",
+                                                   "<authToken>q+/Zx9==</authToken>"
+                                                   "<authClientID>4</authClientID>")));
 }
 
 TEST_F(SoapRequestTest, CallWithoutParametersHasAnEmptyOperationElement) {
@@ -66,7 +60,7 @@ TEST_F(SoapRequestTest, CallWithoutParametersHasAnEmptyOperationElement) {
 
     EXPECT_EQ(request.ContentType,
               "application/soap+xml; charset=utf-8; action=\"http://soap.tests.example/ping\"");
-    EXPECT_EQ(request.Body, Envelope(Operation("ping", "")));
+    EXPECT_EQ(request.Body, SoapEnvelope(Operation("ping", "")));
 }
 
 TEST_F(SoapRequestTest, ValuesTakeTheirLexicalForms) {
@@ -109,7 +103,7 @@ TEST_F(SoapRequestTest, ValuesTakeTheirLexicalForms) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element.toStdString());
         const TSoapRequest request = WriteRequest(Intf(), Method(c.method), {c.value});
-        EXPECT_EQ(request.Body, Envelope(Operation(Method(c.method).Name, c.element)));
+        EXPECT_EQ(request.Body, SoapEnvelope(Operation(Method(c.method).Name, c.element)));
     }
 }
 
@@ -169,11 +163,11 @@ TEST_F(SoapRequestTest, ParameterWithItsOwnNamespaceCarriesIt) {
          TEnumValue{&kColour, 1}});
 
     EXPECT_EQ(request.Body,
-              Envelope(Operation("importArchive",
-                                 "<sessionID>S1</sessionID>"
-                                 "<projectUID xmlns=\"http://types.tests.example/wsdl/types/\">"
-                                 "{0F8FAD5B-D9CB-469F-A165-70867728950E}</projectUID>"
-                                 "<sourceType>cRed</sourceType>")));
+              SoapEnvelope(Operation("importArchive",
+                                     "<sessionID>S1</sessionID>"
+                                     "<projectUID xmlns=\"http://types.tests.example/wsdl/types/\">"
+                                     "{0F8FAD5B-D9CB-469F-A165-70867728950E}</projectUID>"
+                                     "<sourceType>cRed</sourceType>")));
 }
 
 TEST_F(SoapRequestTest, ArgumentsThatDoNotMatchTheOperationAreRefused) {
