@@ -128,6 +128,12 @@ std::string XmlEscape(std::string_view text) {
             case '\r':
                 out += "&#13;";
                 break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
             default:
                 out += ch;
         }

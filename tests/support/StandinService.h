@@ -49,8 +49,9 @@ struct SoapOutcome {
     static SoapOutcome Failure(std::string code, std::string reason, int status);
 };
 
-// Text escaped for an XML element: & < > and a carriage return, which a reader would otherwise
-// fold into the line feed after it. One pass: the text may be a hundred megabytes.
+// Text escaped for an XML or HTML element or attribute value: & < > " ' and a carriage return,
+// which a reader would otherwise fold into the line feed after it. One pass: the text may be a
+// hundred megabytes.
 std::string XmlEscape(std::string_view text);
 
 // Whole SOAP 1.2 envelopes, for replies a test sends as raw bytes.

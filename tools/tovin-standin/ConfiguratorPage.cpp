@@ -4,6 +4,8 @@
 #include <QList>
 #include <QUrl>
 
+#include "tests/support/StandinService.h"
+
 namespace {
 
 struct QueryItem {
@@ -40,39 +42,12 @@ std::string Project(const QList<QueryItem>& items) {
 std::string QueryTable(const QList<QueryItem>& items) {
     std::string rows;
     for (const QueryItem& item : items)
-        rows += "<tr><th>" + HtmlEscape(item.Key) + "</th><td><code>" + HtmlEscape(item.Value) +
+        rows += "<tr><th>" + XmlEscape(item.Key) + "</th><td><code>" + XmlEscape(item.Value) +
                 "</code></td></tr>\n";
     return "<table>\n" + rows + "</table>\n";
 }
 
 }  // namespace
-
-std::string HtmlEscape(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        switch (ch) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += ch;
-        }
-    }
-    return out;
-}
 
 std::string ConfiguratorPage(const std::string& target) {
     const QList<QueryItem> items = QueryItems(target);
@@ -84,8 +59,8 @@ std::string ConfiguratorPage(const std::string& target) {
            "<h1>Configurateur Tovin</h1>\n"
            "<p>Cette page de test tient la place du configurateur web.</p>\n"
            "<h2>Projet</h2>\n<p id=\"projet\"><strong>" +
-           HtmlEscape(project.empty() ? "(aucun projet)" : project) +
-           "</strong></p>\n<h2>Requête reçue</h2>\n<p><code>" + HtmlEscape(target) +
+           XmlEscape(project.empty() ? "(aucun projet)" : project) +
+           "</strong></p>\n<h2>Requête reçue</h2>\n<p><code>" + XmlEscape(target) +
            "</code></p>\n" + QueryTable(items) +
            "<p>Revenez à la fenêtre « Configurateur Tovin » et cliquez sur « Récupérer le "
            "devis ».</p>\n</body>\n</html>\n";

@@ -3,7 +3,5 @@
 // open, so that a person trying the module sees the project and the query arrive.
 #include <string>
 
-std::string HtmlEscape(const std::string& text);
-
 // target: the request target as sent, the query included.
 std::string ConfiguratorPage(const std::string& target);
