@@ -157,7 +157,8 @@ void TFicheTovinRecupDevis::btnDevisRecupererClick(TObject* /*Sender*/) {
     if (sessionID.isEmpty()) {
         ShowMessage(
             QStringLiteral("Le service d'authentification n'a pas ouvert de session ; "
-                           "le devis n'a pas été récupéré."));
+                           "le devis n'a pas été récupéré. Réessayez dans un moment ; si "
+                           "l'erreur revient, signalez-la à votre administrateur."));
         return;
     }
     reply = FVorlanexSoap->documentPrintDocumentByExternalCode(

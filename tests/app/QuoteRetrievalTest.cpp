@@ -22,7 +22,8 @@ namespace {
 using Fields = TFicheTovinRecupDevisFields;
 
 const QString kNoSession = QStringLiteral(
-    "Le service d'authentification n'a pas ouvert de session ; le devis n'a pas été récupéré.");
+    "Le service d'authentification n'a pas ouvert de session ; le devis n'a pas été récupéré. "
+    "Réessayez dans un moment ; si l'erreur revient, signalez-la à votre administrateur.");
 
 TEST(SessionIdentifierTest, CutBetweenTheFirstMarkers) {
     const struct {
